@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qor {
+
+// What the platform's load and unload callbacks run: create the state and build it; clear it and
+// destroy it. Neither lets an exception out; a build that runs out of memory stays incomplete.
+void OnLibraryLoad() noexcept;
+void OnLibraryUnload() noexcept;
+
+} // namespace qor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "plugin/algorithm_catalogue.h"
+#include "plugin/error_catalogue.h"
+#include "plugin/parameter_tables.h"
+#include "warping/warping_data.h"
+
+#include <cstdint>
+
+namespace qor {
+
+// The one process-wide record of the plug-in.
+struct PluginState {
+    bool Initialized = false;
+    std::uint32_t SelectedSection = 0;
+    AlgorithmCatalogue Algorithms;
+    ParameterTable StringParameters;
+    ErrorCatalogue Errors;
+    ParameterTable DoubleParameters;
+    ParameterTable UnsignedCharParameters;
+    ParameterTable UnsignedIntParameters;
+    WarpingData Warping;
+};
+
+// The record lives in static storage and is constructed when the library is loaded and destroyed
+// when it is unloaded, around the build and the clear, whatever order the system runs other static
+// initialisers and finalisers in.
+void CreatePluginState() noexcept;
+void DestroyPluginState() noexcept;
+PluginState& State() noexcept;
+
+// Fills the error catalogue, makes all nine parameter slots default slots and the algorithm
+// catalogue "Nearest" and "Bilinear". Leaves Initialized, SelectedSection and the warping data.
+// Throws std::bad_alloc when memory runs out.
+void BuildPluginState(PluginState& state);
+
+// Empties the tables, the catalogues and the warping data's lists; the section count, the grid size
+// and SelectedSection keep their values.
+void ClearPluginState(PluginState& state) noexcept;
+
+} // namespace qor

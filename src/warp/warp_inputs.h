@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+// Everything one warp reads: the PGU (output) and input resolutions, the input image (3 bytes per
+// pixel, rows without padding) and the selected section's grid of GridColumns x GridRows points.
+struct WarpInputs {
+    std::uint32_t pguWidth = 0;
+    std::uint32_t pguHeight = 0;
+    std::uint32_t inputWidth = 0;
+    std::uint32_t inputHeight = 0;
+    const std::uint8_t* input = nullptr;
+    std::uint32_t gridColumns = 0;
+    std::uint32_t gridRows = 0;
+    const std::uint32_t* grid = nullptr; // 2 x gridColumns x gridRows values
+};
+
+// 0 when a warp of these inputs is well defined, otherwise 4: a PGU width or height above 2^21 (the
+// sampling loop would not end), 3 x width x height of either image at or above 2^32, an empty input
+// with a non-empty PGU, or a grid of fewer than 2 columns or rows.
+std::uint32_t CheckWarpInputs(const WarpInputs& inputs);
+
+// The sample step constant: the float nearest 0.1.
+inline constexpr std::uint32_t kSampleStepBits = 0x3DCCCCCDu;
+
+// How many samples a PGU width (or height) of n pixels gets: the sums of the step in single
+// precision that stay below n.
+std::uint32_t SampleCountPerAxis(std::uint32_t n);
+
+} // namespace qor
