@@ -39,19 +39,21 @@ class Reader {
         if (!ReadCount(WarpingItem::LeadingInteger,
                        [&] { return ReadSigned32(cursor_, leadingInteger); }) ||
             !ReadCount(WarpingItem::SectionCount,
-                       [&] { return ReadUnsigned32(cursor_, data.SectionCount); }) ||
-            !ReadCount(WarpingItem::GridColumns,
+                       [&] { return ReadUnsigned32(cursor_, data.SectionCount); })) {
+            return QOR_STATUS_CANNOT_LOAD_WARPING_FILE;
+        }
+        const char* gridSizeStart = cursor_.position;
+        if (!ReadCount(WarpingItem::GridColumns,
                        [&] { return ReadUnsigned32(cursor_, data.GridColumns); }) ||
             !ReadCount(WarpingItem::GridRows,
                        [&] { return ReadUnsigned32(cursor_, data.GridRows); })) {
             return QOR_STATUS_CANNOT_LOAD_WARPING_FILE;
         }
+        // The values of one grid are counted in 32 bits.
         const std::uint64_t valuesPerGrid =
             std::uint64_t{data.GridColumns} * std::uint64_t{data.GridRows} * 2u;
         if (valuesPerGrid > 0xFFFFFFFFu) {
-            result_.problem.item = WarpingItem::GridSize;
-            result_.problem.location = LocateInText(cursor_, cursor_.position);
-            return QOR_STATUS_CANNOT_LOAD_WARPING_FILE;
+            return Fail(WarpingItem::GridSize, gridSizeStart, ReadOutcome::Malformed);
         }
 
         if (!ReadFloats(WarpingItem::MirrorRotation, data.MirrorRotations, data.SectionCount)) {
