@@ -2,17 +2,40 @@
 #include "plugin/library_lifetime.h"
 #include "plugin/platform.h"
 
+#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 
+#ifdef __GLIBCXX__
+namespace __gnu_cxx {
+void __freeres();
+}
+#endif
+
 namespace qor {
 namespace {
+
+// The C++ runtime keeps a pool for exceptions thrown while memory runs out. When that runtime is
+// linked into this library, the pool must be given back on unload, or every unload of the plug-in
+// leaks it; a runtime shared with the host is left alone.
+void ReleaseLinkedInRuntime() {
+#ifdef __GLIBCXX__
+    Dl_info runtime{};
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&__gnu_cxx::__freeres), &runtime) != 0 &&
+        dladdr(reinterpret_cast<void*>(&ReleaseLinkedInRuntime), &library) != 0 &&
+        runtime.dli_fbase == library.dli_fbase) {
+        __gnu_cxx::__freeres();
+    }
+#endif
+}
 
 __attribute__((constructor)) void LibraryLoaded() {
     OnLibraryLoad();
 }
 __attribute__((destructor)) void LibraryUnloaded() {
     OnLibraryUnload();
+    ReleaseLinkedInRuntime();
 }
 
 // UTF-16 to UTF-8; false for an unpaired surrogate.
