@@ -1,9 +1,16 @@
 #include "plugin_library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -14,7 +21,9 @@ namespace {
 
 void* OpenLibrary(const std::string& path) {
 #ifdef _WIN32
-    std::wstring wide(path.begin(), path.end());
+    // By its wide path, as the host loads it; the path may hold non-ASCII characters.
+    Text wide = ToText(path);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
     return reinterpret_cast<void*>(LoadLibraryW(wide.c_str()));
 #else
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

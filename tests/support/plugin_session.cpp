@@ -1,3 +1,6 @@
+#ifdef _WIN32
+#define _CRT_NONSTDC_NO_DEPRECATE // the POSIX names of the descriptor functions
+#endif
 #include "plugin_session.h"
 
 #include <algorithm>
@@ -7,16 +10,24 @@
 #include <sstream>
 
 #ifdef _WIN32
+// The runtime's descriptor functions under their POSIX names (dup, dup2, close, fileno).
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
-#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
 
 namespace qor::test {
+namespace {
+
+#ifdef _WIN32
+// Captured standard output is in text mode, where the runtime writes each LF as CR LF: read back
+// in text mode, it is the same text as on other systems.
+constexpr std::ios::openmode kCaptureReadMode = std::ios::in;
+#else
+constexpr std::ios::openmode kCaptureReadMode = std::ios::in | std::ios::binary;
+#endif
+
+} // namespace
 
 StdoutCapture::StdoutCapture() {
     std::fflush(stdout);
@@ -40,7 +51,7 @@ std::string StdoutCapture::Text() {
     std::fflush(stdout);
     dup2(savedDescriptor_, fileno(stdout));
     close(savedDescriptor_);
-    std::ifstream in(file_, std::ios::binary);
+    std::ifstream in(file_, kCaptureReadMode);
     std::ostringstream text;
     text << in.rdbuf();
     in.close();
