@@ -40,6 +40,9 @@ typedef wchar_t QORChar;
 #define QOR_API __declspec(dllimport)
 #endif
 #else
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
 typedef char16_t QORChar;
 #define QOR_TEXT(literal) u##literal
 #ifdef QORPLUGIN_BUILD
