@@ -1,0 +1,33 @@
+# Cross-builds the plug-in for 64-bit Windows with Debian's MinGW-w64 compilers (POSIX thread
+# model) and runs the built programs under Wine:
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(QOR_MINGW_TARGET x86_64-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${QOR_MINGW_TARGET}-gcc-posix ${QOR_MINGW_TARGET}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${QOR_MINGW_TARGET}-g++-posix ${QOR_MINGW_TARGET}-g++
+             REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${QOR_MINGW_TARGET}-windres)
+find_program(QOR_MINGW_OBJDUMP NAMES ${QOR_MINGW_TARGET}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QOR_MINGW_TARGET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Programs are self-contained: libgcc, libstdc++ and winpthread are linked in, so that they start
+# under Wine (and on Windows) with no MinGW runtime DLL on the search path. System DLLs stay
+# dynamic, as their import libraries are the only form they come in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The built programs run under Wine, with a Wine prefix of the build's own (created on first
+# start) and without Wine's diagnostics.
+find_program(QOR_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+if(QOR_WINE)
+    if(NOT QOR_WINE_PREFIX)
+        set(QOR_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${QOR_WINE_PREFIX} WINEDEBUG=-all ${QOR_WINE})
+endif()
