@@ -118,6 +118,7 @@ int RunInspect(const InspectOptions& options) {
     if (file.read.status != 0) {
         if (options.json) {
             PrintJson(file, {}, {});
+            std::cout.flush();
         }
         std::fprintf(stderr,
                      "qorwarp: error: %s cannot be used as a warping file: %s. Correct the file "

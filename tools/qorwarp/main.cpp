@@ -7,12 +7,22 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 
 namespace {
 
 const std::vector<std::string> kAlgorithms = {"nearest", "bilinear"};
+
+// Algorithm names are taken in any letter case.
+std::string Lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 } // namespace
 
@@ -92,8 +102,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        if (app.get_subcommands().empty() && error.get_exit_code() != 0) {
+            std::cerr << app.help();
+        }
         return app.exit(error);
     }
+    warp.algorithm = Lowercase(warp.algorithm);
+    draw.algorithm = Lowercase(draw.algorithm);
 
     try {
         if (*warpCommand) {
