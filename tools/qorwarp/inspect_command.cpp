@@ -1,5 +1,6 @@
 #include "inspect_command.h"
 
+#include "QORPlugin.h"
 #include "text_format.h"
 #include "warping_file.h"
 #include "warping_findings.h"
@@ -120,11 +121,16 @@ int RunInspect(const InspectOptions& options) {
             PrintJson(file, {}, {});
             std::cout.flush();
         }
-        std::fprintf(stderr,
-                     "qorwarp: error: %s cannot be used as a warping file: %s. Correct the file "
-                     "there; the plug-in refuses it with status %u.\n",
-                     PathText(file.path).c_str(), DescribeReadProblem(file).c_str(),
-                     file.read.status);
+        if (file.read.status == QOR_STATUS_CPU_ALLOCATION_ERROR) {
+            std::fprintf(stderr, "qorwarp: error: not enough memory to read %s.\n",
+                         PathText(file.path).c_str());
+        } else {
+            std::fprintf(stderr,
+                         "qorwarp: error: %s cannot be used as a warping file: %s. Correct the "
+                         "file there; the plug-in refuses it with status %u.\n",
+                         PathText(file.path).c_str(), DescribeReadProblem(file).c_str(),
+                         file.read.status);
+        }
         return 1;
     }
     const std::vector<SectionSummary> sections = SummarizeSections(file.read.data);

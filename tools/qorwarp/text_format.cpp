@@ -17,6 +17,10 @@ std::string FormatMilliseconds(double milliseconds) {
     return buffer;
 }
 
+std::string CountOf(std::uint64_t count, const std::string& singular) {
+    return std::to_string(count) + " " + singular + (count == 1 ? "" : "s");
+}
+
 std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,9 @@ std::string FormatFloat(float value);
 
 // A duration in milliseconds with one decimal ("412.3 ms").
 std::string FormatMilliseconds(double milliseconds);
+
+// "1 section", "5 sections".
+std::string CountOf(std::uint64_t count, const std::string& singular);
 
 // A path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path& path);

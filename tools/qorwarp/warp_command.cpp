@@ -72,6 +72,9 @@ WarpPlan PlanJobs(const WarpOptions& options) {
     WarpPlan plan;
     if (!several && !std::filesystem::is_directory(output, error)) {
         plan.jobs.push_back({inputs.front(), output});
+        if (output.has_parent_path()) {
+            std::filesystem::create_directories(output.parent_path(), error);
+        }
         return plan;
     }
     plan.intoFolder = true;
@@ -213,8 +216,9 @@ void RunWarpCommand(const WarpOptions& options) {
                      "cannot set the mirror rotation", "");
     }
 
-    std::printf("warping file %s: %u sections, grid %u x %u\n", options.warping.c_str(),
-                warping.SectionCount, warping.GridColumns, warping.GridRows);
+    std::printf("warping file %s: %s, grid %u x %u\n", options.warping.c_str(),
+                CountOf(warping.SectionCount, "section").c_str(), warping.GridColumns,
+                warping.GridRows);
     const auto startAll = std::chrono::steady_clock::now();
     Image output{pgu.width, pgu.height, 3, {}};
     output.pixels.resize(std::size_t{pgu.width} * pgu.height * 3);
@@ -274,8 +278,8 @@ void RunWarpCommand(const WarpOptions& options) {
         const double total =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startAll)
                 .count();
-        std::printf("warped %zu images into %s in %s\n", jobs.size(), options.output.c_str(),
-                    FormatMilliseconds(total).c_str());
+        std::printf("warped %s into %s in %s\n", CountOf(jobs.size(), "image").c_str(),
+                    options.output.c_str(), FormatMilliseconds(total).c_str());
     }
 }
 

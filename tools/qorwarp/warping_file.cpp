@@ -1,5 +1,6 @@
 #include "warping_file.h"
 
+#include "QORPlugin.h"
 #include "image_file.h"
 #include "warping/text_cursor.h"
 
@@ -111,6 +112,9 @@ std::string DescribeExpectedItem(const qor::WarpingReadProblem& problem,
 }
 
 std::string DescribeReadProblem(const WarpingFile& file) {
+    if (file.read.status == QOR_STATUS_CPU_ALLOCATION_ERROR) {
+        return "the memory available does not hold it";
+    }
     const qor::WarpingReadProblem& problem = file.read.problem;
     std::string text = "line " + std::to_string(problem.location.line) + ", column " +
                        std::to_string(problem.location.column) + ": expected " +
