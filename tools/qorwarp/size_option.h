@@ -18,7 +18,7 @@ Dimensions ParseDimensions(const std::string& text, const std::string& option,
 // The limit of a PGU side: up to 2^21 pixels the warp's sampling loop ends.
 inline constexpr std::uint32_t kLargestPguSide = 1u << 21;
 
-// A PGU resolution option (--pgu).
+// A PGU resolution option (--pgu): each side from 1 to 2^21, 3 x width x height below 2^32.
 Dimensions ParsePguOption(const std::string& text);
 
 } // namespace qorwarp
