@@ -1,0 +1,98 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace qor::fuzz {
+namespace {
+
+struct RemovedAtExit {
+    std::filesystem::path path;
+    ~RemovedAtExit() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+void Require(bool condition, const char* property) {
+    if (!condition) {
+        std::fprintf(stderr, "property failed: %s\n", property);
+        std::abort();
+    }
+}
+
+test::PluginLibrary& Plugin() {
+    static test::PluginLibrary plugin = test::LoadPluginLibrary();
+    return plugin;
+}
+
+const std::filesystem::path& WorkDirectory() {
+    static const RemovedAtExit directory = [] {
+        std::random_device random;
+        RemovedAtExit made{std::filesystem::temp_directory_path() /
+                           ("qor-fuzz-" + std::to_string(random()) + std::to_string(random()))};
+        std::filesystem::create_directories(made.path);
+        return made;
+    }();
+    return directory.path;
+}
+
+test::Text WriteWorkFile(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = WorkDirectory() / name;
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        Require(static_cast<bool>(file), "the work file can be written");
+    }
+    return test::ToText(path.string());
+}
+
+std::string WarpingFileText(const std::vector<float>& rotations, const std::vector<float>& heights,
+                            std::uint32_t columns, std::uint32_t rows,
+                            const std::vector<std::vector<std::uint32_t>>& grids) {
+    std::ostringstream text;
+    text.precision(9);
+    text << "TARVO - Warping file v1.0\nfuzz host file\n0\n"
+         << rotations.size() << ' ' << columns << ' ' << rows << '\n';
+    for (float rotation : rotations) {
+        text << rotation << ' ';
+    }
+    text << '\n';
+    for (float height : heights) {
+        text << height << ' ';
+    }
+    text << '\n';
+    for (const auto& grid : grids) {
+        for (std::uint32_t value : grid) {
+            text << value << ' ';
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+void SetUnsignedInt(const QORChar* name, const std::uint32_t* value) {
+    Require(Plugin().SetDataUnsignedInt(name, 1, value) == 0, "a resolution can be set");
+}
+
+void SetDouble(const QORChar* name, const double* value) {
+    Require(Plugin().SetDataDouble(name, 1, value) == 0, "a double can be set");
+}
+
+void SetImage(const QORChar* name, std::vector<std::uint8_t>& image) {
+    Require(Plugin().SetDataUnsignedChar(name, static_cast<std::uint32_t>(image.size()),
+                                         image.data()) == 0,
+            "an image can be set");
+}
+
+std::int32_t LoadWarpingFile(const test::Text& path) {
+    const QORChar* paths[] = {path.c_str()};
+    return Plugin().SetDataString(QOR_TEXT("WarpingDataPath"), 1, paths);
+}
+
+} // namespace qor::fuzz

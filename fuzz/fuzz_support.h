@@ -1,0 +1,38 @@
+#pragma once
+
+// What both fuzz targets share: the plug-in loaded once per process, a private directory for the
+// warping files they write, and a check that stops the run with a message when a property fails.
+#include "plugin_library.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qor::fuzz {
+
+// Prints the failed property and aborts, which libFuzzer reports as a crash with its input.
+void Require(bool condition, const char* property);
+
+// The plug-in, loaded on first use and kept loaded: unloading would take its coverage counters.
+test::PluginLibrary& Plugin();
+
+// A directory of this process's own under the temporary directory, removed at exit.
+const std::filesystem::path& WorkDirectory();
+
+// Writes the bytes to the named file of the work directory; returns its path as interface text.
+test::Text WriteWorkFile(const std::string& name, std::string_view bytes);
+
+// Text of a warping file: header, free line, leading integer, counts, labels and grids.
+std::string WarpingFileText(const std::vector<float>& rotations, const std::vector<float>& heights,
+                            std::uint32_t columns, std::uint32_t rows,
+                            const std::vector<std::vector<std::uint32_t>>& grids);
+
+// Sets one parameter through its setter and requires the status.
+void SetUnsignedInt(const QORChar* name, const std::uint32_t* value);
+void SetDouble(const QORChar* name, const double* value);
+void SetImage(const QORChar* name, std::vector<std::uint8_t>& image);
+std::int32_t LoadWarpingFile(const test::Text& path);
+
+} // namespace qor::fuzz
