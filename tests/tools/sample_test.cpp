@@ -58,5 +58,28 @@ TEST(BundledSample, DrawShowsEveryGridRowAndColumnAsSvgAndPng) {
     EXPECT_GT(picture.height, 480u);
 }
 
+TEST(Draw, MarksEveryGridPointBeyondThePgu) {
+    // Two sections of 2 x 2 points for a 100 x 50 PGU; section 1 has points at horizontal 130 and
+    // vertical 60, one of them both.
+    const std::filesystem::path folder = TestFolder();
+    WriteTextFile(folder / "two.warp", "TARVO - Warping file v3.0\ntwo sections\n0\n2 2 2\n0 1\n"
+                                       "1000 1100\n0 50 100 50 0 0 100 0\n"
+                                       "0 60 130 60 0 0 130 0\n");
+    const auto redDots = [&](const char* section) {
+        const ProgramResult run = RunQorwarp({"draw", folder / "two.warp", "--section", section,
+                                              "--pgu", "100x50", "--output", folder / "grid.svg"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string svg = ReadTextFile(folder / "grid.svg");
+        std::size_t dots = 0;
+        for (std::size_t at = svg.find("fill=\"#ff3c3c\""); at != std::string::npos;
+             at = svg.find("fill=\"#ff3c3c\"", at + 1)) {
+            ++dots;
+        }
+        return dots;
+    };
+    EXPECT_EQ(redDots("0"), 0u);
+    EXPECT_EQ(redDots("1"), 3u);
+}
+
 } // namespace
 } // namespace qorwarp::test
