@@ -1,11 +1,11 @@
 #include "warp/warp_image.h"
 
-#include "warp/reference_warp.h"
+#include "warp/fast_warp.h"
 
 namespace qor {
 
 std::uint32_t WarpImage(const WarpInputs& inputs, std::int32_t algorithm, std::uint8_t* output) {
-    return WarpImageReference(inputs, algorithm, output);
+    return WarpImageFast(inputs, algorithm, output);
 }
 
 } // namespace qor

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qor {
+
+// Per PGU pixel 16 bytes, pixel (x, y) at cell x * H + y (columns of samples run down the PGU's
+// columns): the three channel sums and the sample count times 256, each in a 32-bit
+// lane, so that a run of samples is added with one vector addition. The count's lane turns negative
+// once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 < 2^32). Such a
+// pixel is moved into a spill record with 64-bit sums and starts again from 0, so every average
+// stays exact for any number of samples.
+inline constexpr std::uint32_t kCountUnit = 256;
+inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
+
+// Four 32-bit lanes in memory, loaded and stored as one vector.
+struct alignas(16) LaneQuad {
+    std::uint32_t lane[4];
+};
+
+inline __m128i LoadQuad(const LaneQuad* quad) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(quad));
+}
+
+inline void StoreQuad(LaneQuad* quad, __m128i value) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(quad), value);
+}
+
+struct SpillRecord {
+    std::uint64_t pixel;
+    std::uint64_t sum[3];
+    std::uint64_t count;
+};
+
+struct PixelSums {
+    std::unique_ptr<LaneQuad[]> cells;
+    std::unique_ptr<SpillRecord[]> spills;
+    std::size_t spillCount = 0;
+    std::size_t spillCapacity = 0;
+};
+
+// The bytes AllocatePixelSums takes for a PGU of pixelCount pixels and at most sampleCount
+// samples; spills are only ever needed when a pixel can take more than five samples.
+std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
+                             bool limitToFiveSamples);
+
+// All cells 0. False when the memory cannot be had.
+bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t sampleCount,
+                       bool limitToFiveSamples);
+
+void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell);
+
+// Adds a run of at most kLongestRun samples, given as the lane-wise sums of its input pixels with
+// kCountUnit per sample in the last lane.
+inline void AddRun(PixelSums& sums, std::size_t pixel, __m128i run) {
+    LaneQuad* cell = sums.cells.get() + pixel;
+    const __m128i total = _mm_add_epi32(LoadQuad(cell), run);
+    if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
+        SpillPixel(sums, pixel, total);
+        return;
+    }
+    StoreQuad(cell, total);
+}
+
+inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {
+    return sums.cells[pixel].lane[3] / kCountUnit;
+}
+
+// Writes every output byte: each pixel's truncated averages (0 where no sample arrived), rows in
+// reverse order.
+void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                   std::uint8_t* output);
+
+} // namespace qor

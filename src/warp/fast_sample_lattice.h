@@ -1,0 +1,48 @@
+#pragma once
+
+#include "warp/warp_inputs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qor {
+
+// What one column of samples shares: its grid-column neighbours, the weight between them and the
+// input column it reads. A column is regular when c1 > c0; otherwise its weight is not a number
+// (or infinite) and its samples need the sample-by-sample treatment.
+struct SampleColumn {
+    std::uint32_t c0;
+    std::uint32_t c1;
+    std::uint32_t ix;
+    float tx;
+    bool regular;
+};
+
+SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF);
+
+// Consecutive samples of a column that share the grid rows r0 and r1; regular when r1 > r0.
+struct RowSegment {
+    std::uint32_t first;
+    std::uint32_t end;
+    std::uint32_t r0;
+    std::uint32_t r1;
+};
+
+// What depends on v alone, once for all columns: per sample of a column its weight ty across the
+// grid rows and its input row iy, and the samples grouped into row segments.
+struct SampleRows {
+    std::uint32_t count = 0;
+    std::unique_ptr<float[]> ty;
+    std::unique_ptr<std::uint32_t[]> iy;
+    std::unique_ptr<RowSegment[]> segments;
+    std::uint32_t segmentCount = 0;
+};
+
+// The bytes BuildSampleRows allocates.
+std::uint64_t SampleRowsBytes(const WarpInputs& inputs);
+
+// False when the memory cannot be had. The PGU height must not be 0.
+bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows);
+
+} // namespace qor

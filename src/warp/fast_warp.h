@@ -1,0 +1,26 @@
+#pragma once
+
+#include "warp/warp_inputs.h"
+
+#include <cstdint>
+
+namespace qor {
+
+// The warp at the speed of the machine, output identical byte for byte to WarpImageReference for
+// every input that passed CheckWarpInputs. Instead of evaluating every sample it follows each
+// column of samples through each grid cell, where the destination moves monotonically with v: it
+// finds where the destination pixel changes and adds each run of samples at once from prefix sums
+// of the input column. Returns 0, or 15 when its working memory cannot be allocated (the output is
+// then untouched). Starts no thread.
+std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm, std::uint8_t* output);
+
+// The run-by-run engine WarpImageFast uses, whatever working memory its tables take: for tests that
+// hold it to the reference also on PGUs too narrow for WarpImageFast to choose it.
+std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t* output);
+
+// The working memory WarpImageFast allocates for these inputs, in bytes: never more than 32 per PGU
+// pixel (where its tables would not fit, it runs the reference warp, which takes exactly 32).
+std::uint64_t FastWarpWorkingBytes(const WarpInputs& inputs, std::int32_t algorithm);
+
+} // namespace qor

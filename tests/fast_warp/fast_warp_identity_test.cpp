@@ -1,0 +1,256 @@
+// The fast engine against the reference warp on many generated warps: every output byte must be the
+// same. The cases cover random resolutions and grids, the resolutions and grid sizes where the
+// position of a column or row lands on the float just below a power of two, grids reaching outside
+// the PGU, folded, flipped and collapsed grids, tiny PGUs and pixels gathering millions of samples.
+#include "warp/fast_warp.h"
+#include "warp/reference_warp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qor {
+namespace {
+
+enum class GridKind { Smooth, Flipped, Outside, Folded, Collapsed, FlatRows, FlatColumns };
+
+constexpr GridKind kAllKinds[] = {GridKind::Smooth,     GridKind::Flipped,   GridKind::Outside,
+                                  GridKind::Folded,     GridKind::Collapsed, GridKind::FlatRows,
+                                  GridKind::FlatColumns};
+
+const char* KindName(GridKind kind) {
+    switch (kind) {
+    case GridKind::Smooth:
+        return "smooth";
+    case GridKind::Flipped:
+        return "flipped";
+    case GridKind::Outside:
+        return "outside";
+    case GridKind::Folded:
+        return "folded";
+    case GridKind::Collapsed:
+        return "collapsed";
+    case GridKind::FlatRows:
+        return "flat rows";
+    case GridKind::FlatColumns:
+        return "flat columns";
+    }
+    return "?";
+}
+
+struct Warp {
+    std::uint32_t pguWidth;
+    std::uint32_t pguHeight;
+    std::uint32_t inputWidth;
+    std::uint32_t inputHeight;
+    std::uint32_t columns;
+    std::uint32_t rows;
+    GridKind kind;
+    std::uint32_t seed;
+};
+
+std::string Describe(const Warp& w) {
+    std::ostringstream text;
+    text << "PGU " << w.pguWidth << "x" << w.pguHeight << ", input " << w.inputWidth << "x"
+         << w.inputHeight << ", " << KindName(w.kind) << " grid " << w.columns << "x" << w.rows
+         << ", seed " << w.seed;
+    return text.str();
+}
+
+std::uint32_t Clamp(double value, double upper) {
+    return static_cast<std::uint32_t>(std::clamp(std::round(value), 0.0, upper));
+}
+
+// A grid of the given kind for a PGU of w x h pixels.
+std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
+    const double width = w.pguWidth;
+    const double height = w.pguHeight;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::uint32_t> grid(std::size_t{2} * w.columns * w.rows);
+    const double bendX = (unit(random) - 0.5) * 0.2 * width;
+    const double bendY = (unit(random) - 0.5) * 0.2 * height;
+    const std::uint32_t collapsedX = Clamp(unit(random) * width, width);
+    const std::uint32_t collapsedY = Clamp(unit(random) * height, height);
+    for (std::uint32_t r = 0; r < w.rows; ++r) {
+        for (std::uint32_t c = 0; c < w.columns; ++c) {
+            const double s = static_cast<double>(c) / (w.columns - 1u);
+            const double t = static_cast<double>(r) / (w.rows - 1u);
+            // A smooth barrel-like distortion with a little jitter, kept inside the PGU.
+            const double jitter = (unit(random) - 0.5) * 1.5;
+            double x = s * width + bendX * std::sin(3.14159 * t) * (s - 0.5) + jitter;
+            double y = t * height + bendY * std::sin(3.14159 * s) * (t - 0.5) - jitter;
+            std::uint32_t gx = Clamp(x, width);
+            std::uint32_t gy = Clamp(y, height);
+            switch (w.kind) {
+            case GridKind::Smooth:
+                break;
+            case GridKind::Flipped:
+                gx = Clamp(width - x, width);
+                gy = Clamp(height - y, height);
+                break;
+            case GridKind::Outside:
+                gx = Clamp(x * 1.6 - 0.3 * width, 4.0 * width + 8.0);
+                gy = Clamp(y * 1.6 - 0.3 * height, 4.0 * height + 8.0);
+                if (unit(random) < 0.05) {
+                    gx = 4294967295u;
+                }
+                break;
+            case GridKind::Folded:
+                gx = Clamp(unit(random) * (width + 2.0), width + 2.0);
+                gy = Clamp(unit(random) * (height + 2.0), height + 2.0);
+                break;
+            case GridKind::Collapsed:
+                gx = collapsedX;
+                gy = collapsedY;
+                break;
+            case GridKind::FlatRows:
+                gy = collapsedY;
+                break;
+            case GridKind::FlatColumns:
+                gx = collapsedX;
+                break;
+            }
+            grid[2 * (std::size_t{r} * w.columns + c)] = gx;
+            grid[2 * (std::size_t{r} * w.columns + c) + 1] = gy;
+        }
+    }
+    return grid;
+}
+
+using Engine = std::uint32_t (*)(const WarpInputs&, std::int32_t, std::uint8_t*);
+
+std::vector<std::uint8_t> Run(Engine engine, const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t fill) {
+    std::vector<std::uint8_t> output(std::size_t{3} * inputs.pguWidth * inputs.pguHeight, fill);
+    EXPECT_EQ(0u, engine(inputs, algorithm, output.data()));
+    return output;
+}
+
+// Runs the reference and the run-by-run engine (and, when asked, the dispatching WarpImageFast)
+// under both algorithms; the outputs start from different bytes, so a byte left unwritten shows.
+void ExpectIdentical(const Warp& w, bool alsoDispatch = false) {
+    std::mt19937 random(w.seed);
+    std::vector<std::uint8_t> image(std::size_t{3} * w.inputWidth * w.inputHeight);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::uint8_t& value : image) {
+        value = static_cast<std::uint8_t>(byte(random));
+    }
+    const std::vector<std::uint32_t> grid = MakeGrid(w, random);
+    WarpInputs inputs;
+    inputs.pguWidth = w.pguWidth;
+    inputs.pguHeight = w.pguHeight;
+    inputs.inputWidth = w.inputWidth;
+    inputs.inputHeight = w.inputHeight;
+    inputs.input = image.data();
+    inputs.gridColumns = w.columns;
+    inputs.gridRows = w.rows;
+    inputs.grid = grid.data();
+    ASSERT_EQ(0u, CheckWarpInputs(inputs)) << Describe(w);
+    for (const std::int32_t algorithm : {0, 1}) {
+        const std::vector<std::uint8_t> expected = Run(WarpImageReference, inputs, algorithm, 0xAB);
+        std::vector<Engine> engines{WarpImageByRuns};
+        if (alsoDispatch) {
+            engines.push_back(WarpImageFast);
+        }
+        for (const Engine engine : engines) {
+            const std::vector<std::uint8_t> actual = Run(engine, inputs, algorithm, 0x5C);
+            const auto mismatch =
+                std::mismatch(expected.begin(), expected.end(), actual.begin()).first;
+            EXPECT_TRUE(mismatch == expected.end())
+                << Describe(w) << ", algorithm " << algorithm << ": first difference at byte "
+                << (mismatch - expected.begin()) << " of " << expected.size();
+        }
+    }
+}
+
+constexpr std::uint32_t kPowerOfTwoGridSizes[] = {2, 3, 5, 9, 17, 33, 65, 129};
+constexpr std::uint32_t kPowerOfTwoResolutions[] = {1012, 1422, 2922};
+
+TEST(FastWarpIdentity, PowerOfTwoEffectsAcrossColumns) {
+    std::uint32_t seed = 100;
+    for (const std::uint32_t width : kPowerOfTwoResolutions) {
+        for (const std::uint32_t columns : kPowerOfTwoGridSizes) {
+            for (const GridKind kind : {GridKind::Smooth, GridKind::Folded}) {
+                ExpectIdentical({width, 2, 97, 3, columns, 3, kind, ++seed});
+            }
+        }
+    }
+}
+
+TEST(FastWarpIdentity, PowerOfTwoEffectsAcrossRows) {
+    std::uint32_t seed = 200;
+    for (const std::uint32_t height : kPowerOfTwoResolutions) {
+        for (const std::uint32_t rows : kPowerOfTwoGridSizes) {
+            for (const GridKind kind : {GridKind::Smooth, GridKind::Folded}) {
+                ExpectIdentical({2, height, 3, 89, 3, rows, kind, ++seed});
+            }
+        }
+    }
+}
+
+TEST(FastWarpIdentity, RandomGridsAndResolutions) {
+    std::mt19937 random(7);
+    auto pick = [&](std::uint32_t low, std::uint32_t high) {
+        return std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+    };
+    for (std::uint32_t seed = 1; seed <= 160; ++seed) {
+        const std::uint32_t width = pick(0, 48);
+        const std::uint32_t height = pick(0, 48);
+        const std::uint32_t columns = pick(0, 3) == 0 ? pick(2, 40) : pick(2, 9);
+        const std::uint32_t rows = pick(0, 3) == 0 ? pick(2, 40) : pick(2, 9);
+        const GridKind kind = kAllKinds[pick(0, std::size(kAllKinds) - 1)];
+        ExpectIdentical({width, height, pick(1, 70), pick(1, 70), columns, rows, kind, seed}, true);
+    }
+}
+
+// One side long (any resolution up to 3000), the other one to three pixels.
+TEST(FastWarpIdentity, RandomLongThinPGUs) {
+    std::mt19937 random(11);
+    auto pick = [&](std::uint32_t low, std::uint32_t high) {
+        return std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+    };
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        const std::uint32_t along = pick(4, 3000);
+        const std::uint32_t across = pick(1, 3);
+        const GridKind kind = kAllKinds[pick(0, std::size(kAllKinds) - 1)];
+        const std::uint32_t cells = pick(2, 70);
+        if (seed % 2 == 0) {
+            ExpectIdentical({along, across, pick(1, 400), pick(1, 5), cells, 2, kind, seed});
+        } else {
+            ExpectIdentical({across, along, pick(1, 5), pick(1, 400), 2, cells, kind, seed});
+        }
+    }
+}
+
+TEST(FastWarpIdentity, TinyPGUs) {
+    std::uint32_t seed = 300;
+    for (std::uint32_t width = 0; width <= 3; ++width) {
+        for (std::uint32_t height = 0; height <= 3; ++height) {
+            for (const GridKind kind : kAllKinds) {
+                ExpectIdentical({width, height, 2, 3, 3, 2, kind, ++seed}, true);
+            }
+        }
+    }
+}
+
+// A smooth 33 x 17 grid over a PGU as wide as a real one, thin in the other direction.
+TEST(FastWarpIdentity, RealisticGridOnWideAndTallStrips) {
+    ExpectIdentical({1920, 6, 1920, 1080, 33, 17, GridKind::Smooth, 400}, true);
+    ExpectIdentical({8, 1080, 1920, 1080, 33, 17, GridKind::Smooth, 401}, true);
+    ExpectIdentical({1920, 4, 640, 480, 33, 17, GridKind::Flipped, 402}, true);
+}
+
+// Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
+TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
+    ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);
+    ExpectIdentical({300, 290, 3, 9, 3, 2, GridKind::FlatColumns, 501}, true);
+}
+
+} // namespace
+} // namespace qor
