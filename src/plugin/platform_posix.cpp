@@ -2,6 +2,7 @@
 #include "plugin/library_lifetime.h"
 #include "plugin/platform.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,6 +32,11 @@ void ReleaseLinkedInRuntime() {
 }
 
 __attribute__((constructor)) void LibraryLoaded() {
+    // The runtime's per-thread exception record lives in this library's thread-local storage, which
+    // the system allocates on first use: take it now for the loading thread, so that an exception
+    // thrown there once memory has run out (Init's build, a load) needs no memory to be caught.
+    abi::__cxa_eh_globals* volatile exceptionRecord = abi::__cxa_get_globals();
+    static_cast<void>(exceptionRecord);
     OnLibraryLoad();
 }
 __attribute__((destructor)) void LibraryUnloaded() {
