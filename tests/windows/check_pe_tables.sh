@@ -5,7 +5,8 @@
 #     entry reachable by ordinal only).
 #   check_pe_tables.sh imports OBJDUMP FILE_OR_FOLDER...
 #     Each DLL and program (folders are searched, Wine prefixes and CMake's scratch folders left
-#     out) imports from Windows system DLLs only, so none needs a MinGW runtime DLL beside it.
+#     out) imports from Windows system DLLs (and QORPlugin.dll) only, so none needs a MinGW
+#     runtime DLL beside it.
 set -euo pipefail
 mode=$1
 objdump=$2
@@ -60,7 +61,7 @@ if [[ "$mode" == imports ]]; then
         fi
     done
     mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u)
-    allowed='^(kernel32|user32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|ntdll|msvcrt|ucrtbase|api-ms-win-(crt|core)-[a-z0-9-]+)\.dll$'
+    allowed='^(qorplugin|kernel32|user32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|ntdll|msvcrt|ucrtbase|api-ms-win-(crt|core)-[a-z0-9-]+)\.dll$'
     failed=0
     for file in "${files[@]}"; do
         dlls=$("$objdump" -p "$file" | awk '/DLL Name:/ {print $3}')
