@@ -27,7 +27,11 @@ void Require(bool condition, const char* property) {
 }
 
 test::PluginLibrary& Plugin() {
-    static test::PluginLibrary plugin = test::LoadPluginLibrary();
+    // QOR_FUZZ_PLUGIN names another build of the plug-in, for runs from a copy of the targets.
+    static test::PluginLibrary plugin = [] {
+        const char* other = std::getenv("QOR_FUZZ_PLUGIN");
+        return other != nullptr ? test::LoadPluginLibrary(other) : test::LoadPluginLibrary();
+    }();
     return plugin;
 }
 

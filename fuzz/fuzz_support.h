@@ -16,6 +16,7 @@ namespace qor::fuzz {
 void Require(bool condition, const char* property);
 
 // The plug-in, loaded on first use and kept loaded: unloading would take its coverage counters.
+// QOR_FUZZ_PLUGIN, when set, is the path of the library to load instead of the one built here.
 test::PluginLibrary& Plugin();
 
 // A directory of this process's own under the temporary directory, removed at exit.

@@ -22,7 +22,10 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     artifacts="$build/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
+    # Warping files up to the size of the bundled sample; session programs of a few hundred steps.
+    length=4096
+    [[ "$target" == warping_file ]] && length=32768
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$length"
         -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/")
     if [[ -f "$root/fuzz/$target.dict" ]]; then
         options+=(-dict="$root/fuzz/$target.dict")
