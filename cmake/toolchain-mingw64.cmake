@@ -13,20 +13,21 @@ find_program(QOR_MINGW_OBJDUMP NAMES ${QOR_MINGW_TARGET}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QOR_MINGW_TARGET})
 
-# The build machine's header-only libraries serve the cross build as well. They are offered through
-# a prefix of the build's own that holds only their headers and package files, so that no other
-# header of the build machine reaches the Windows compiler.
+# The build machine's header-only libraries (CLI11, nlohmann_json, stb) serve the cross build as
+# well. They are offered through a prefix of the build's own that holds only their headers and
+# package files, so that no other header of the build machine reaches the Windows compiler.
 set(QOR_HEADER_ONLY_PREFIX ${CMAKE_BINARY_DIR}/header-only-packages)
-foreach(package CLI11:CLI nlohmann_json:nlohmann)
-    string(REPLACE ":" ";" package ${package})
-    list(GET package 0 package_name)
-    list(GET package 1 header_folder)
-    if(EXISTS /usr/share/cmake/${package_name} AND EXISTS /usr/include/${header_folder}
-       AND NOT EXISTS ${QOR_HEADER_ONLY_PREFIX}/include/${header_folder})
-        file(COPY /usr/share/cmake/${package_name} DESTINATION ${QOR_HEADER_ONLY_PREFIX}/share/cmake)
+foreach(folder CLI nlohmann stb)
+    if(EXISTS /usr/include/${folder} AND NOT EXISTS ${QOR_HEADER_ONLY_PREFIX}/include/${folder})
         file(MAKE_DIRECTORY ${QOR_HEADER_ONLY_PREFIX}/include)
-        file(CREATE_LINK /usr/include/${header_folder} ${QOR_HEADER_ONLY_PREFIX}/include/${header_folder}
+        file(CREATE_LINK /usr/include/${folder} ${QOR_HEADER_ONLY_PREFIX}/include/${folder}
              SYMBOLIC)
+    endif()
+endforeach()
+foreach(package CLI11 nlohmann_json)
+    if(EXISTS /usr/share/cmake/${package}
+       AND NOT EXISTS ${QOR_HEADER_ONLY_PREFIX}/share/cmake/${package})
+        file(COPY /usr/share/cmake/${package} DESTINATION ${QOR_HEADER_ONLY_PREFIX}/share/cmake)
     endif()
 endforeach()
 list(APPEND CMAKE_FIND_ROOT_PATH ${QOR_HEADER_ONLY_PREFIX})

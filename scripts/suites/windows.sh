@@ -40,15 +40,20 @@ cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
 # The bundled sample through qorwarp.exe under Wine: the same image bytes as the Linux build's.
+# The Windows program gets Windows paths (Wine's drive Z: is the root of this file system).
 windows_tool="$build/tools/qorwarp/qorwarp.exe"
 linux_tool="$linux_build/tools/qorwarp/qorwarp"
 if [[ -x "$linux_tool" && -f "$windows_tool" ]]; then
     out="$build/sample"
     mkdir -p "$out"
-    options=(--warping "$root/examples/sample.warp" --input "$root/examples/test-card.png"
-        --pgu 800x480 --height 1200 --rotation 0)
-    "$linux_tool" warp "${options[@]}" --output "$out/linux.png" >/dev/null
-    wine "$windows_tool" warp "${options[@]}" --output "$out/windows.png"
+    rm -f "$out/linux.png" "$out/windows.png"
+    sample=(--pgu 800x480 --height 1200 --rotation 0)
+    "$linux_tool" warp --warping "$root/examples/sample.warp" \
+        --input "$root/examples/test-card.png" --output "$out/linux.png" "${sample[@]}" >/dev/null
+    wine "$windows_tool" warp --warping "$(winepath -w "$root/examples/sample.warp")" \
+        --input "$(winepath -w "$root/examples/test-card.png")" \
+        --output "$(winepath -w "$out/windows.png")" \
+        --plugin "$(winepath -w "$build/src/QORPlugin.dll")" "${sample[@]}"
     if ! cmp "$out/linux.png" "$out/windows.png"; then
         echo "qorwarp.exe warped the sample into other bytes than the Linux build" >&2
         exit 1
