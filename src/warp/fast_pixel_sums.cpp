@@ -1,6 +1,8 @@
 #include "warp/fast_pixel_sums.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace qor {
@@ -55,12 +57,52 @@ void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height,
     target[2] = static_cast<std::uint8_t>(average.value[2]);
 }
 
+std::uint64_t CompleteWords(std::uint64_t pixelCount, bool limitToFiveSamples) {
+    return limitToFiveSamples ? (pixelCount + 63u) / 64u : 0;
+}
+
 } // namespace
 
 std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples) {
     return pixelCount * sizeof(LaneQuad) +
-           SpillCapacity(sampleCount, limitToFiveSamples) * sizeof(SpillRecord);
+           SpillCapacity(sampleCount, limitToFiveSamples) * sizeof(SpillRecord) +
+           CompleteWords(pixelCount, limitToFiveSamples) * sizeof(std::uint64_t);
+}
+
+std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+    std::size_t word = from / 64;
+    std::uint64_t open = ~sums.complete[word] & (~std::uint64_t{0} << (from % 64));
+    for (;;) {
+        if (open != 0) {
+            const std::size_t cell = word * 64 + static_cast<std::size_t>(std::countr_zero(open));
+            return cell <= to ? cell : kNoCell;
+        }
+        ++word;
+        if (word * 64 > to) {
+            return kNoCell;
+        }
+        open = ~sums.complete[word];
+    }
+}
+
+std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+    std::size_t word = from / 64;
+    const std::size_t bit = from % 64;
+    std::uint64_t open = ~sums.complete[word] &
+                         (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1);
+    for (;;) {
+        if (open != 0) {
+            const std::size_t cell =
+                word * 64 + 63u - static_cast<std::size_t>(std::countl_zero(open));
+            return cell >= to ? cell : kNoCell;
+        }
+        if (word == 0 || word * 64 - 1 < to) {
+            return kNoCell;
+        }
+        --word;
+        open = ~sums.complete[word];
+    }
 }
 
 bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t sampleCount,
@@ -69,7 +111,9 @@ bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t 
     sums.spillCount = 0;
     sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]());
     sums.spills.reset(new (std::nothrow) SpillRecord[sums.spillCapacity]);
-    return sums.cells && sums.spills;
+    const std::uint64_t words = CompleteWords(pixelCount, limitToFiveSamples);
+    sums.complete.reset(new (std::nothrow) std::uint64_t[words]());
+    return sums.cells && sums.spills && sums.complete;
 }
 
 void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell) {
@@ -85,18 +129,37 @@ void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t hei
                    std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
     // the cache.
-    constexpr std::uint32_t kTile = 64;
+    constexpr std::uint32_t kTile = 32;
+    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(kCountUnit));
     for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
         const std::uint32_t x1 = std::min(width, x0 + kTile);
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
             const std::uint32_t y1 = std::min(height, y0 + kTile);
             for (std::uint32_t y = y0; y < y1; ++y) {
+                std::uint8_t* row = output + std::size_t{3} * (height - 1u - y) * width;
                 for (std::uint32_t x = x0; x < x1; ++x) {
                     const std::size_t pixel = std::size_t{x} * height + y;
-                    std::uint64_t sum[3];
-                    std::uint64_t count = 0;
-                    CellTotals(sums.cells[pixel], sum, count);
-                    WritePixel(output, width, height, pixel, sum, count);
+                    const LaneQuad& cell = sums.cells[pixel];
+                    if (cell.lane[3] > 65536u * kCountUnit || x + 1u == width) {
+                        std::uint64_t sum[3];
+                        std::uint64_t count = 0;
+                        CellTotals(cell, sum, count);
+                        WritePixel(output, width, height, pixel, sum, count);
+                        continue;
+                    }
+                    // Counts up to 2^16: single-precision division, as in Divide. The fourth byte
+                    // written belongs to the next pixel of the row, written after this one.
+                    const __m128i lanes = LoadQuad(&cell);
+                    const __m128 values = _mm_cvtepi32_ps(lanes);
+                    const __m128 count = _mm_mul_ps(
+                        _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)), countScale);
+                    const __m128i quotients =
+                        _mm_and_si128(_mm_cvttps_epi32(_mm_div_ps(values, count)),
+                                      _mm_castps_si128(_mm_cmpneq_ps(count, _mm_setzero_ps())));
+                    const __m128i words = _mm_packs_epi32(quotients, quotients);
+                    const auto bytes = static_cast<std::uint32_t>(
+                        _mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+                    std::memcpy(row + std::size_t{3} * x, &bytes, sizeof bytes);
                 }
             }
         }

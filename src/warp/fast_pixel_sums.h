@@ -41,7 +41,21 @@ struct PixelSums {
     std::unique_ptr<SpillRecord[]> spills;
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
+    // Under "Nearest": one bit per cell, set once the pixel holds its five samples.
+    std::unique_ptr<std::uint64_t[]> complete;
 };
+
+inline constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
+
+inline void MarkComplete(PixelSums& sums, std::size_t cell) {
+    sums.complete[cell / 64] |= std::uint64_t{1} << (cell % 64);
+}
+
+// The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell.
+std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);
+
+// The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.
+std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);
 
 // The bytes AllocatePixelSums takes for a PGU of pixelCount pixels and at most sampleCount
 // samples; spills are only ever needed when a pixel can take more than five samples.

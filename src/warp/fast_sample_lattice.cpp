@@ -21,6 +21,11 @@ std::uint32_t SegmentCapacity(std::uint32_t samples, std::uint32_t gridRows) {
         std::min<std::uint64_t>(samples, std::uint64_t{2} * gridRows));
 }
 
+// The input row grows with v: at most one run per input row.
+std::uint32_t InputRowRunCapacity(std::uint32_t samples, std::uint32_t inputHeight) {
+    return std::min(samples, inputHeight);
+}
+
 } // namespace
 
 SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF) {
@@ -39,7 +44,8 @@ SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF
 std::uint64_t SampleRowsBytes(const WarpInputs& inputs) {
     const std::uint32_t samples = SampleCountPerAxis(inputs.pguHeight);
     return std::uint64_t{samples} * (sizeof(float) + sizeof(std::uint32_t)) +
-           std::uint64_t{SegmentCapacity(samples, inputs.gridRows)} * sizeof(RowSegment);
+           std::uint64_t{SegmentCapacity(samples, inputs.gridRows)} * sizeof(RowSegment) +
+           std::uint64_t{InputRowRunCapacity(samples, inputs.inputHeight)} * sizeof(InputRowRun);
 }
 
 bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
@@ -49,7 +55,9 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     rows.ty.reset(new (std::nothrow) float[samples]);
     rows.iy.reset(new (std::nothrow) std::uint32_t[samples]);
     rows.segments.reset(new (std::nothrow) RowSegment[capacity]);
-    if (!rows.ty || !rows.iy || !rows.segments) {
+    rows.inputRowRuns.reset(new (std::nothrow)
+                                InputRowRun[InputRowRunCapacity(samples, inputs.inputHeight)]);
+    if (!rows.ty || !rows.iy || !rows.segments || !rows.inputRowRuns) {
         return false;
     }
 
@@ -58,6 +66,7 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     const auto rowSpan = static_cast<float>(inputs.gridRows - 1u);
     const float step = std::bit_cast<float>(kSampleStepBits);
     rows.segmentCount = 0;
+    rows.inputRowRunCount = 0;
     float v = 0.0f;
     for (std::uint32_t j = 0; j < samples; ++j) {
         const float b = v / pguHeightF;
@@ -75,6 +84,12 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
             last->end = j + 1u;
         } else {
             rows.segments[rows.segmentCount++] = RowSegment{j, j + 1u, r0, r1};
+        }
+        if (rows.inputRowRunCount != 0 &&
+            rows.inputRowRuns[rows.inputRowRunCount - 1u].iy == rows.iy[j]) {
+            rows.inputRowRuns[rows.inputRowRunCount - 1u].end = j + 1u;
+        } else {
+            rows.inputRowRuns[rows.inputRowRunCount++] = InputRowRun{rows.iy[j], j + 1u};
         }
         v = v + step;
     }

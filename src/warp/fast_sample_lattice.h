@@ -29,14 +29,23 @@ struct RowSegment {
     std::uint32_t r1;
 };
 
+// Consecutive samples of a column that read the same input row iy, up to sample end - 1.
+struct InputRowRun {
+    std::uint32_t iy;
+    std::uint32_t end;
+};
+
 // What depends on v alone, once for all columns: per sample of a column its weight ty across the
-// grid rows and its input row iy, and the samples grouped into row segments.
+// grid rows and its input row iy, the samples grouped into row segments and into runs of one input
+// row.
 struct SampleRows {
     std::uint32_t count = 0;
     std::unique_ptr<float[]> ty;
     std::unique_ptr<std::uint32_t[]> iy;
     std::unique_ptr<RowSegment[]> segments;
     std::uint32_t segmentCount = 0;
+    std::unique_ptr<InputRowRun[]> inputRowRuns;
+    std::uint32_t inputRowRunCount = 0;
 };
 
 // The bytes BuildSampleRows allocates.

@@ -37,18 +37,30 @@ std::uint64_t ColumnPrefixBytes(std::uint32_t rowSamples) {
 void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                        std::uint32_t ix) {
     LaneQuad* sums = prefix.sums.get();
+    const std::uint8_t* column = in.input + 3u * ix;
+    const std::uint32_t rowStride = 3u * in.inputWidth;
     __m128i total = _mm_setzero_si128();
     StoreQuad(sums, total);
     std::uint32_t j = 0;
-    while (j < rows.count) {
-        const std::uint32_t iy = rows.iy[j];
-        const std::uint8_t* pixel = in.input + 3u * (iy * in.inputWidth + ix);
+    for (std::uint32_t r = 0; r < rows.inputRowRunCount; ++r) {
+        const InputRowRun run = rows.inputRowRuns[r];
+        const std::uint8_t* pixel = column + run.iy * rowStride;
         const __m128i sample =
             _mm_setr_epi32(pixel[0], pixel[1], pixel[2], static_cast<int>(kCountUnit));
-        do {
+        LaneQuad* out = sums + j + 1u;
+        LaneQuad* const outEnd = sums + run.end + 1u;
+        const __m128i twice = _mm_add_epi32(sample, sample);
+        for (; outEnd - out >= 2; out += 2) {
+            const __m128i next = _mm_add_epi32(total, sample);
+            total = _mm_add_epi32(total, twice);
+            StoreQuad(out, next);
+            StoreQuad(out + 1, total);
+        }
+        if (out != outEnd) {
             total = _mm_add_epi32(total, sample);
-            StoreQuad(sums + ++j, total);
-        } while (j < rows.count && rows.iy[j] == iy);
+            StoreQuad(out, total);
+        }
+        j = run.end;
     }
     prefix.ix = ix;
 }
@@ -156,6 +168,45 @@ std::uint32_t FirstHolding(std::uint32_t lo, std::uint32_t hi, std::uint32_t gue
     return hi;
 }
 
+// Where the line is estimated to reach the target first, within (first, end].
+std::uint32_t GuessIndex(const AxisLine& line, float target, std::uint32_t first,
+                         std::uint32_t end) {
+    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
+    if (estimate >= end) {
+        return end;
+    }
+    return estimate > first ? static_cast<std::uint32_t>(estimate) + 1u : first + 1u;
+}
+
+// n copies of a run added up, n from 1 to 4.
+__m128i Times(__m128i run, std::uint32_t n) {
+    const __m128i twice = _mm_add_epi32(run, run);
+    switch (n) {
+    case 1:
+        return run;
+    case 2:
+        return twice;
+    case 3:
+        return _mm_add_epi32(twice, run);
+    default:
+        return _mm_add_epi32(twice, twice);
+    }
+}
+
+// Up to four neighbouring columns that read the same input column between the same two grid
+// columns.
+struct ColumnGroup {
+    static constexpr std::uint32_t kCapacity = 4;
+    SampleColumn columns[kCapacity];
+    std::uint32_t count = 0;
+
+    bool Takes(const SampleColumn& column) const {
+        return count < kCapacity && column.regular &&
+               (count == 0 || (column.ix == columns[0].ix && column.c0 == columns[0].c0 &&
+                               column.c1 == columns[0].c1));
+    }
+};
+
 // The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
 // changes). Each boundary is found on its own, from the linear estimate, so that consecutive
 // searches do not wait for one another.
@@ -163,13 +214,7 @@ std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t firs
                        std::uint32_t end, std::uint32_t i) {
     const std::uint32_t before = line.CategoryAfter(i - 1u);
     const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
-    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-    std::uint32_t guess = first + 1u;
-    if (estimate >= end) {
-        guess = end;
-    } else if (estimate > first) {
-        guess = static_cast<std::uint32_t>(estimate) + 1u;
-    }
+    const std::uint32_t guess = GuessIndex(line, target, first, end);
     if (line.rising) {
         return FirstHolding(first, end, guess,
                             [&](std::uint32_t k) { return line.At(ty[k]) >= target; });
@@ -188,6 +233,7 @@ struct FastWarp {
     const SampleRows& rows;
     ColumnPrefix& prefix;
     PixelSums& sums;
+    std::uint32_t currentIx = 0; // the input column of the column being followed
 
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
         const std::uint32_t index = 2u * (row * in.gridColumns + column);
@@ -195,7 +241,8 @@ struct FastWarp {
     }
 
     void Column(const SampleColumn& column) {
-        if (column.regular && prefix.ix != column.ix) {
+        currentIx = column.ix;
+        if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             BuildColumnPrefix(prefix, rows, in, column.ix);
         }
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
@@ -208,9 +255,12 @@ struct FastWarp {
         }
     }
 
-    // Follows the column through one grid cell run by run: a run ends where the destination column
-    // or row changes.
-    void RegularSegment(const SampleColumn& column, const RowSegment& segment) {
+    struct SegmentLines {
+        AxisLine x;
+        AxisLine y;
+    };
+
+    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
         const float* ty = rows.ty.get();
         const GridPoint p00 = Point(segment.r0, column.c0);
         const GridPoint p01 = Point(segment.r0, column.c1);
@@ -221,10 +271,20 @@ struct FastWarp {
         const float topY = (p01.y - p00.y) * tx + p00.y;
         const float bottomX = (p11.x - p10.x) * tx + p10.x;
         const float bottomY = (p11.y - p10.y) * tx + p10.y;
-        const std::uint32_t first = segment.first;
-        const std::uint32_t end = segment.end;
-        const AxisLine lineX = MakeAxisLine(topX, bottomX, scaleX, in.pguWidth, ty, first, end);
-        const AxisLine lineY = MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, first, end);
+        return {MakeAxisLine(topX, bottomX, scaleX, in.pguWidth, ty, segment.first, segment.end),
+                MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, segment.first, segment.end)};
+    }
+
+    void RegularSegment(const SampleColumn& column, const RowSegment& segment) {
+        const SegmentLines lines = Lines(column, segment);
+        FollowSegment(lines.x, lines.y, segment.first, segment.end);
+    }
+
+    // Follows a column through one grid cell run by run: a run ends where the destination column
+    // or row changes.
+    void FollowSegment(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
+                       std::uint32_t end) {
+        const float* ty = rows.ty.get();
         if ((lineX.changes == 0 && lineX.firstCategory == in.pguWidth) ||
             (lineY.changes == 0 && lineY.firstCategory == in.pguHeight)) {
             return; // the whole segment lies outside the PGU
@@ -233,34 +293,357 @@ struct FastWarp {
             RunsSampleBySample(lineX, lineY, first, end);
             return;
         }
-
+        // Pieces of one destination column, each cut into runs of one destination row.
         std::uint32_t j = first;
         std::uint32_t passedX = 0;
-        std::uint32_t passedY = 0;
         std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory;
         std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
-        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty, first, end, 1) : end;
         for (;;) {
-            const std::uint32_t runEnd = std::min(changeX, changeY);
-            if (runEnd > j && ox < in.pguWidth && oy < in.pguHeight) {
-                AddSamples(j, runEnd, std::size_t{ox} * in.pguHeight + oy);
+            if (changeX > j && ox < in.pguWidth) {
+                ColumnPiece(lineY, first, end, j, changeX, ox);
             }
-            if (runEnd == end) {
+            if (changeX == end) {
+                return;
+            }
+            j = changeX;
+            ox = lineX.CategoryAfter(++passedX);
+            changeX = passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
+        }
+    }
+
+    // A group of columns under "Bilinear", where the order of the samples does not matter: through
+    // each grid cell the columns go together, row boundary by row boundary, while they cross each
+    // one at the same sample.
+    void Group(const ColumnGroup& group) {
+        if (group.count == 1) {
+            Column(group.columns[0]);
+            return;
+        }
+        if (prefix.ix != group.columns[0].ix) {
+            BuildColumnPrefix(prefix, rows, in, group.columns[0].ix);
+        }
+        for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
+            const RowSegment& segment = rows.segments[s];
+            if (segment.r1 > segment.r0) {
+                GroupSegment(group, segment);
+            } else {
+                for (std::uint32_t lane = 0; lane < group.count; ++lane) {
+                    SampleBySample(group.columns[lane], segment);
+                }
+            }
+        }
+    }
+
+    void GroupSegment(const ColumnGroup& group, const RowSegment& segment) {
+        const std::uint32_t first = segment.first;
+        const std::uint32_t end = segment.end;
+        SegmentLines lines[ColumnGroup::kCapacity];
+        bool together = end - first >= 2 && end - first <= kLongestRun;
+        for (std::uint32_t lane = 0; lane < group.count; ++lane) {
+            lines[lane] = Lines(group.columns[lane], segment);
+            const SegmentLines& l = lines[lane];
+            together = together && l.y.rising && l.y.changes != 0 &&
+                       l.x.changes + std::uint64_t{l.y.changes} < end - first;
+        }
+        if (!together) {
+            for (std::uint32_t lane = 0; lane < group.count; ++lane) {
+                FollowSegment(lines[lane].x, lines[lane].y, first, end);
+            }
+            return;
+        }
+        Lockstep(lines, group.count, first, end);
+    }
+
+    void Lockstep(const SegmentLines* lines, std::uint32_t count, std::uint32_t first,
+                  std::uint32_t end) {
+        const float* ty = rows.ty.get();
+        const LaneQuad* prefixSums = prefix.sums.get();
+        const float infinity = std::numeric_limits<float>::infinity();
+        alignas(16) float dY[4];
+        alignas(16) float lY[4];
+        alignas(16) float dX[4];
+        alignas(16) float lX[4];
+        alignas(16) float low[4];
+        alignas(16) float high[4];
+        std::uint32_t start[4];
+        std::uint32_t ox[4];
+        std::uint32_t rowLow = lines[0].y.firstCategory;
+        std::uint32_t rowHigh = 0;
+        for (std::uint32_t lane = 0; lane < 4; ++lane) {
+            const SegmentLines& l = lines[lane < count ? lane : 0];
+            dY[lane] = l.y.d;
+            lY[lane] = l.y.l;
+            dX[lane] = l.x.d;
+            lX[lane] = l.x.l;
+            start[lane] = first;
+            ox[lane] = l.x.firstCategory;
+            rowLow = std::min(rowLow, l.y.firstCategory);
+            rowHigh = std::max(rowHigh, l.y.CategoryAfter(l.y.changes));
+        }
+        // The destination column's range of X', per lane.
+        auto setBounds = [&] {
+            for (std::uint32_t lane = 0; lane < 4; ++lane) {
+                low[lane] = ox[lane] == 0 ? -infinity : static_cast<float>(ox[lane]) - 0.5f;
+                high[lane] =
+                    ox[lane] >= in.pguWidth ? infinity : static_cast<float>(ox[lane]) + 0.5f;
+            }
+        };
+        setBounds();
+        const __m128 slopeY = _mm_load_ps(dY);
+        const __m128 offsetY = _mm_load_ps(lY);
+        const __m128 slopeX = _mm_load_ps(dX);
+        const __m128 offsetX = _mm_load_ps(lX);
+        const __m128 scaleYs = _mm_set1_ps(scaleY);
+        const __m128 scaleXs = _mm_set1_ps(scaleX);
+        __m128 lowX = _mm_load_ps(low);
+        __m128 highX = _mm_load_ps(high);
+        const int allLanes = (1 << count) - 1;
+        bool aligned = true;   // every lane's run starts at the same sample
+        bool oneColumn = true; // every lane's run goes to the same destination column
+        for (std::uint32_t lane = 1; lane < count; ++lane) {
+            oneColumn = oneColumn && ox[lane] == ox[0];
+        }
+
+        // No lane changes destination column anywhere in the segment: no column checks needed.
+        bool fixedColumns = true;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            fixedColumns = fixedColumns && lines[lane].x.changes == 0;
+        }
+        const AxisLine& guide = lines[0].y;
+        const auto lowestGuess = static_cast<std::int64_t>(first) + 1;
+        const auto highestGuess = static_cast<std::int64_t>(end) - 1;
+        double estimate = guide.first + (double{static_cast<float>(rowLow) + 0.5f} - guide.z0) *
+                                            guide.samplesPerUnit;
+        float target = static_cast<float>(rowLow) + 0.5f;
+        for (std::uint32_t row = rowLow; row < rowHigh;
+             ++row, estimate += guide.samplesPerUnit, target += 1.0f) {
+            const auto guess = static_cast<std::uint32_t>(
+                std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
+                           highestGuess));
+            const __m128 before = _mm_set1_ps(ty[guess - 1u]);
+            const __m128 at = _mm_set1_ps(ty[guess]);
+            const __m128 targets = _mm_set1_ps(target);
+            const __m128 yBefore =
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, before), offsetY), scaleYs);
+            const __m128 yAt = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, at), offsetY), scaleYs);
+            const __m128 crossesY =
+                _mm_andnot_ps(_mm_cmpge_ps(yBefore, targets), _mm_cmpge_ps(yAt, targets));
+            __m128 crossesHere = crossesY;
+            __m128 xBefore = _mm_setzero_ps();
+            __m128 xAt = _mm_setzero_ps();
+            if (!fixedColumns) {
+                xBefore = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, before), offsetX), scaleXs);
+                xAt = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, at), offsetX), scaleXs);
+                const __m128 staysInColumn = _mm_and_ps(
+                    _mm_and_ps(_mm_cmpge_ps(xBefore, lowX), _mm_cmplt_ps(xBefore, highX)),
+                    _mm_and_ps(_mm_cmpge_ps(xAt, lowX), _mm_cmplt_ps(xAt, highX)));
+                crossesHere = _mm_and_ps(crossesHere, staysInColumn);
+            }
+            const int crossing = _mm_movemask_ps(crossesHere) & allLanes;
+            if (crossing != allLanes && (_mm_movemask_ps(crossesY) & allLanes) == allLanes) {
+                // Every lane leaves this row at the guess, some change destination column on the
+                // way or right after: those lanes on their own.
+                alignas(16) float lastX[4];
+                alignas(16) float nextX[4];
+                _mm_store_ps(lastX, xBefore);
+                _mm_store_ps(nextX, xAt);
+                for (std::uint32_t lane = 0; lane < count; ++lane) {
+                    if (((crossing >> lane) & 1) != 0) {
+                        if (ox[lane] < in.pguWidth) {
+                            AddPrefixRun(start[lane], guess,
+                                         std::size_t{ox[lane]} * in.pguHeight + row);
+                        }
+                    } else if (lastX[lane] >= low[lane] && lastX[lane] < high[lane]) {
+                        if (ox[lane] < in.pguWidth) {
+                            AddPrefixRun(start[lane], guess,
+                                         std::size_t{ox[lane]} * in.pguHeight + row);
+                        }
+                        ox[lane] = lines[lane].x.Category(nextX[lane]);
+                    } else {
+                        RowRun(lines[lane].x, first, end, start[lane], guess, row, ox[lane]);
+                    }
+                    start[lane] = guess;
+                }
+                aligned = true;
+                oneColumn = true;
+                for (std::uint32_t lane = 1; lane < count; ++lane) {
+                    oneColumn = oneColumn && ox[lane] == ox[0];
+                }
+                setBounds();
+                lowX = _mm_load_ps(low);
+                highX = _mm_load_ps(high);
+                continue;
+            }
+            if (crossing == allLanes) {
+                // Every lane leaves this row at the guess and keeps its destination column.
+                if (aligned && oneColumn &&
+                    std::uint64_t{guess - start[0]} * count <= kLongestRun) {
+                    if (ox[0] < in.pguWidth) {
+                        const __m128i run = _mm_sub_epi32(LoadQuad(prefixSums + guess),
+                                                          LoadQuad(prefixSums + start[0]));
+                        AddRun(sums, std::size_t{ox[0]} * in.pguHeight + row, Times(run, count));
+                    }
+                } else {
+                    for (std::uint32_t lane = 0; lane < count; ++lane) {
+                        if (ox[lane] < in.pguWidth) {
+                            AddPrefixRun(start[lane], guess,
+                                         std::size_t{ox[lane]} * in.pguHeight + row);
+                        }
+                    }
+                }
+                start[0] = start[1] = start[2] = start[3] = guess;
+                aligned = true;
+                continue;
+            }
+            // Lanes leaving one sample before or after the guess: four probes tell each lane its
+            // own.
+            if (guess >= first + 2u && guess + 1u < end) {
+                const __m128 earlier = _mm_set1_ps(ty[guess - 2u]);
+                const __m128 later = _mm_set1_ps(ty[guess + 1u]);
+                const __m128 atBefore = _mm_cmpge_ps(yBefore, targets);
+                const __m128 atGuess = _mm_cmpge_ps(yAt, targets);
+                const __m128 yEarlier =
+                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, earlier), offsetY), scaleYs);
+                const __m128 yLater =
+                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, later), offsetY), scaleYs);
+                __m128 resolved =
+                    _mm_andnot_ps(_mm_cmpge_ps(yEarlier, targets), _mm_cmpge_ps(yLater, targets));
+                if (!fixedColumns) {
+                    for (const __m128 t : {earlier, before, at, later}) {
+                        const __m128 x =
+                            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, t), offsetX), scaleXs);
+                        resolved = _mm_and_ps(
+                            resolved, _mm_and_ps(_mm_cmpge_ps(x, lowX), _mm_cmplt_ps(x, highX)));
+                    }
+                }
+                if ((_mm_movemask_ps(resolved) & allLanes) == allLanes) {
+                    alignas(16) std::uint32_t leaves[4];
+                    _mm_store_si128(
+                        reinterpret_cast<__m128i*>(leaves),
+                        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(guess + 1u)),
+                                                    _mm_castps_si128(atBefore)),
+                                      _mm_castps_si128(atGuess)));
+                    aligned = true;
+                    for (std::uint32_t lane = 0; lane < count; ++lane) {
+                        if (ox[lane] < in.pguWidth && leaves[lane] > start[lane]) {
+                            AddPrefixRun(start[lane], leaves[lane],
+                                         std::size_t{ox[lane]} * in.pguHeight + row);
+                        }
+                        start[lane] = leaves[lane];
+                        aligned = aligned && leaves[lane] == leaves[0];
+                    }
+                    continue;
+                }
+            }
+            // Lane by lane: where each leaves the row, and the destination columns on the way.
+            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                const AxisLine& lineY = lines[lane].y;
+                std::uint32_t leave = end;
+                if (row < lineY.firstCategory) {
+                    leave = first;
+                } else if (row < lineY.CategoryAfter(lineY.changes)) {
+                    leave = Boundary(lineY, ty, first, end, row - lineY.firstCategory + 1u);
+                }
+                RowRun(lines[lane].x, first, end, start[lane], leave, row, ox[lane]);
+                start[lane] = leave;
+            }
+            aligned = true;
+            oneColumn = true;
+            for (std::uint32_t lane = 1; lane < count; ++lane) {
+                aligned = aligned && start[lane] == start[0];
+                oneColumn = oneColumn && ox[lane] == ox[0];
+            }
+            setBounds();
+            lowX = _mm_load_ps(low);
+            highX = _mm_load_ps(high);
+        }
+        if (rowHigh < in.pguHeight) {
+            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                RowRun(lines[lane].x, first, end, start[lane], end, rowHigh, ox[lane]);
+            }
+        }
+    }
+
+    // Samples from to to - 1 of the segment [first, end), all in destination row oy; ox is the
+    // destination column at from and becomes the one at to.
+    void RowRun(const AxisLine& lineX, std::uint32_t first, std::uint32_t end, std::uint32_t from,
+                std::uint32_t to, std::uint32_t oy, std::uint32_t& ox) {
+        const float* ty = rows.ty.get();
+        while (from < to) {
+            const std::uint32_t passedX =
+                lineX.rising ? ox - lineX.firstCategory : lineX.firstCategory - ox;
+            const std::uint32_t changeX =
+                passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
+            const std::uint32_t pieceEnd = std::min(changeX, to);
+            if (ox < in.pguWidth) {
+                AddSamples(from, pieceEnd, std::size_t{ox} * in.pguHeight + oy);
+            }
+            from = pieceEnd;
+            if (from < end) {
+                ox = lineX.Category(lineX.At(ty[from]));
+            }
+        }
+    }
+
+    // Under "Bilinear": samples first to end - 1 (at most kLongestRun) of the column, all on one
+    // pixel.
+    void AddPrefixRun(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
+        const LaneQuad* prefixSums = prefix.sums.get();
+        AddRun(sums, pixel,
+               _mm_sub_epi32(LoadQuad(prefixSums + end), LoadQuad(prefixSums + first)));
+    }
+
+    // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox. Under
+    // "Nearest" the rows whose pixels already hold five samples are passed over without a search.
+    void ColumnPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end, std::uint32_t j,
+                     std::uint32_t pieceEnd, std::uint32_t ox) {
+        const float* ty = rows.ty.get();
+        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
+        const std::uint32_t lastY = lineY.Category(lineY.At(ty[pieceEnd - 1u]));
+        std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
+        for (;;) {
+            if (limitToFiveSamples) {
+                const std::uint32_t row = NextIncompleteRow(columnStart, oy, lastY, lineY.rising);
+                if (row == in.pguHeight) {
+                    return;
+                }
+                if (row != oy) {
+                    passedY += lineY.rising ? row - oy : oy - row;
+                    oy = row;
+                    j = std::max(j, Boundary(lineY, ty, first, end, passedY));
+                }
+            }
+            const std::uint32_t changeY =
+                passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
+            const std::uint32_t runEnd = std::min(changeY, pieceEnd);
+            if (runEnd > j && oy < in.pguHeight) {
+                AddSamples(j, runEnd, columnStart + oy);
+            }
+            if (runEnd == pieceEnd) {
                 return;
             }
             j = runEnd;
-            if (changeX == j) {
-                ox = lineX.CategoryAfter(++passedX);
-                changeX =
-                    passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
-            }
-            if (changeY == j) {
-                oy = lineY.CategoryAfter(++passedY);
-                changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
-            }
+            oy = lineY.CategoryAfter(++passedY);
         }
+    }
+
+    // Under "Nearest": the first row from oy towards lastY (rows from H on lie outside) whose pixel
+    // in the column starting at cell columnStart still takes samples, or H when there is none.
+    std::uint32_t NextIncompleteRow(std::size_t columnStart, std::uint32_t oy, std::uint32_t lastY,
+                                    bool rising) const {
+        const std::uint32_t outside = in.pguHeight;
+        std::size_t cell = kNoCell;
+        if (rising) {
+            if (oy < outside) {
+                cell = NextIncomplete(sums, columnStart + oy,
+                                      columnStart + std::min(lastY, outside - 1u));
+            }
+        } else if (lastY < outside) {
+            cell = PreviousIncomplete(sums, columnStart + std::min(oy, outside - 1u),
+                                      columnStart + lastY);
+        }
+        return cell == kNoCell ? outside : static_cast<std::uint32_t>(cell - columnStart);
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
@@ -278,14 +661,27 @@ struct FastWarp {
 
     // Samples first to end - 1 of the column, all on one pixel.
     void AddSamples(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
-        const LaneQuad* prefixSums = prefix.sums.get();
         if (limitToFiveSamples) {
+            // At most five samples: read straight from the input column.
             const std::uint32_t held = SampleCount(sums, pixel);
             if (held >= 5) {
                 return;
             }
             end = std::min(end, first + (5u - held));
+            const std::uint8_t* column = in.input + 3u * currentIx;
+            __m128i run = _mm_setzero_si128();
+            for (std::uint32_t j = first; j < end; ++j) {
+                const std::uint8_t* source = column + 3u * (rows.iy[j] * in.inputWidth);
+                run = _mm_add_epi32(run, _mm_setr_epi32(source[0], source[1], source[2],
+                                                        static_cast<int>(kCountUnit)));
+            }
+            AddRun(sums, pixel, run);
+            if (held + (end - first) == 5) {
+                MarkComplete(sums, pixel);
+            }
+            return;
         }
+        const LaneQuad* prefixSums = prefix.sums.get();
         while (end - first > kLongestRun) {
             AddRun(sums, pixel,
                    _mm_sub_epi32(LoadQuad(prefixSums + first + kLongestRun),
@@ -331,6 +727,9 @@ struct FastWarp {
             const std::uint8_t* source = in.input + 3u * (rows.iy[j] * in.inputWidth + column.ix);
             AddRun(sums, pixel,
                    _mm_setr_epi32(source[0], source[1], source[2], static_cast<int>(kCountUnit)));
+            if (limitToFiveSamples && SampleCount(sums, pixel) == 5) {
+                MarkComplete(sums, pixel);
+            }
         }
     }
 };
@@ -410,11 +809,28 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   prefix,
                   sums};
     const float step = std::bit_cast<float>(kSampleStepBits);
+    ColumnGroup group;
     float u = 0.0f;
     do {
-        warp.Column(MakeSampleColumn(inputs, u, pguWidthF));
+        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
+        if (algorithm == 0) {
+            warp.Column(column);
+        } else {
+            if (group.count != 0 && !group.Takes(column)) {
+                warp.Group(group);
+                group.count = 0;
+            }
+            if (group.Takes(column)) {
+                group.columns[group.count++] = column;
+            } else {
+                warp.Column(column);
+            }
+        }
         u = u + step;
     } while (pguWidthF > u);
+    if (group.count != 0) {
+        warp.Group(group);
+    }
 
     WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, output);
     return 0;

@@ -1,0 +1,15 @@
+// Runs every benchmark, then prints the side-by-side summary.
+#include "benchmark_summary.h"
+
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    qor::bench::PrintSummary();
+    return 0;
+}
