@@ -215,6 +215,15 @@ std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t firs
     const std::uint32_t before = line.CategoryAfter(i - 1u);
     const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
     const std::uint32_t guess = GuessIndex(line, target, first, end);
+    // Nearly always the guess is right: the sample before it short of the target, it past.
+    if (guess > first + 1u && guess < end) {
+        const float previous = line.At(ty[guess - 1u]);
+        const float here = line.At(ty[guess]);
+        if (line.rising ? (previous < target && here >= target)
+                        : (!(previous < target) && here < target)) {
+            return guess;
+        }
+    }
     if (line.rising) {
         return FirstHolding(first, end, guess,
                             [&](std::uint32_t k) { return line.At(ty[k]) >= target; });
@@ -670,10 +679,16 @@ struct FastWarp {
             end = std::min(end, first + (5u - held));
             const std::uint8_t* column = in.input + 3u * currentIx;
             __m128i run = _mm_setzero_si128();
+            __m128i sample = _mm_setzero_si128();
+            std::uint32_t sampleRow = std::numeric_limits<std::uint32_t>::max();
             for (std::uint32_t j = first; j < end; ++j) {
-                const std::uint8_t* source = column + 3u * (rows.iy[j] * in.inputWidth);
-                run = _mm_add_epi32(run, _mm_setr_epi32(source[0], source[1], source[2],
-                                                        static_cast<int>(kCountUnit)));
+                if (rows.iy[j] != sampleRow) { // neighbouring samples mostly read the same row
+                    sampleRow = rows.iy[j];
+                    const std::uint8_t* source = column + 3u * (sampleRow * in.inputWidth);
+                    sample = _mm_setr_epi32(source[0], source[1], source[2],
+                                            static_cast<int>(kCountUnit));
+                }
+                run = _mm_add_epi32(run, sample);
             }
             AddRun(sums, pixel, run);
             if (held + (end - first) == 5) {
