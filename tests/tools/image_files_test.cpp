@@ -37,6 +37,122 @@ TEST(PngFile, RoundTripKeepsSizeChannelsAndEveryByte) {
     }
 }
 
+// A PNG file made by hand: the header, optional palette and transparency chunks, and the image
+// rows (each led by its filter byte) in one stored (uncompressed) deflate block.
+class HandMadePng {
+  public:
+    HandMadePng(std::uint32_t width, std::uint8_t bitDepth, std::uint8_t colourType) {
+        bytes_ = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::vector<std::uint8_t> header;
+        AppendBigEndian(header, width);
+        AppendBigEndian(header, 1); // one row
+        header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+        AddChunk("IHDR", header);
+    }
+
+    HandMadePng& Chunk(const char* type, const std::vector<std::uint8_t>& data) {
+        if (!data.empty()) {
+            AddChunk(type, data);
+        }
+        return *this;
+    }
+
+    std::vector<std::uint8_t> WithRow(const std::vector<std::uint8_t>& samples) {
+        std::vector<std::uint8_t> row = {0}; // filter: none
+        row.insert(row.end(), samples.begin(), samples.end());
+        const auto length = static_cast<std::uint16_t>(row.size());
+        std::vector<std::uint8_t> zlib = {0x78,
+                                          0x01,
+                                          0x01,
+                                          static_cast<std::uint8_t>(length),
+                                          static_cast<std::uint8_t>(length >> 8),
+                                          static_cast<std::uint8_t>(~length),
+                                          static_cast<std::uint8_t>((~length) >> 8)};
+        zlib.insert(zlib.end(), row.begin(), row.end());
+        std::uint32_t a = 1;
+        std::uint32_t b = 0;
+        for (const std::uint8_t byte : row) {
+            a = (a + byte) % 65521u;
+            b = (b + a) % 65521u;
+        }
+        AppendBigEndian(zlib, (b << 16) | a);
+        AddChunk("IDAT", zlib);
+        AddChunk("IEND", {});
+        return bytes_;
+    }
+
+  private:
+    static void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+
+    void AddChunk(const char* type, const std::vector<std::uint8_t>& data) {
+        AppendBigEndian(bytes_, static_cast<std::uint32_t>(data.size()));
+        std::vector<std::uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const std::uint8_t byte : typed) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ ((crc & 1u) != 0 ? 0xEDB88320u : 0u);
+            }
+        }
+        bytes_.insert(bytes_.end(), typed.begin(), typed.end());
+        AppendBigEndian(bytes_, ~crc);
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+TEST(PngFile, ReadsEveryColourTypeAndBitDepthAsEightBitChannels) {
+    struct Case {
+        const char* name;
+        std::uint8_t bitDepth;
+        std::uint8_t colourType;
+        std::vector<std::uint8_t> palette;
+        std::vector<std::uint8_t> transparency;
+        std::vector<std::uint8_t> row; // two pixels
+        std::uint32_t channels;
+        std::vector<std::uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {"grey", 8, 0, {}, {}, {10, 200}, 1, {10, 200}},
+        {"2-bit grey", 2, 0, {}, {}, {0x70}, 1, {0x55, 0xFF}},
+        {"16-bit grey", 16, 0, {}, {}, {0x12, 0x34, 0xAB, 0xCD}, 1, {0x12, 0xAB}},
+        {"grey and alpha", 8, 4, {}, {}, {10, 1, 200, 2}, 2, {10, 1, 200, 2}},
+        {"16-bit RGB",
+         16,
+         2,
+         {},
+         {},
+         {1, 2, 3, 4, 5, 6, 0xF0, 0xF1, 0xE0, 0xE1, 0xD0, 0xD1},
+         3,
+         {1, 3, 5, 0xF0, 0xE0, 0xD0}},
+        {"palette", 8, 3, {9, 8, 7, 1, 2, 3}, {}, {1, 0}, 3, {1, 2, 3, 9, 8, 7}},
+        {"1-bit palette with transparency",
+         1,
+         3,
+         {9, 8, 7, 1, 2, 3},
+         {0x80},
+         {0x40},
+         4,
+         {9, 8, 7, 0x80, 1, 2, 3, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> png = HandMadePng(2, c.bitDepth, c.colourType)
+                                                  .Chunk("PLTE", c.palette)
+                                                  .Chunk("tRNS", c.transparency)
+                                                  .WithRow(c.row);
+        const Image image = DecodePng(png, c.name);
+        EXPECT_EQ(image.width, 2u) << c.name;
+        EXPECT_EQ(image.height, 1u) << c.name;
+        EXPECT_EQ(image.channels, c.channels) << c.name;
+        EXPECT_EQ(image.pixels, c.pixels) << c.name;
+    }
+}
+
 TEST(ImageConversion, GreyIsRepeatedAndAlphaDropped) {
     struct Case {
         std::uint32_t channels;

@@ -2,72 +2,79 @@
 
 #include "tool_error.h"
 
-#include <png.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <climits>
+#include <memory>
 
 namespace qorwarp {
 namespace {
 
-// libpng's simplified formats for 1 to 4 channels of 8 bits.
-png_uint_32 FormatOfChannels(std::uint32_t channels) {
-    switch (channels) {
-    case 1:
-        return PNG_FORMAT_GRAY;
-    case 2:
-        return PNG_FORMAT_GA;
-    case 3:
-        return PNG_FORMAT_RGB;
-    default:
-        return PNG_FORMAT_RGBA;
-    }
+struct FreeStbImage {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+
+std::string FailureReason() {
+    const char* reason = stbi_failure_reason();
+    return reason != nullptr ? reason : "unknown reason";
 }
 
-struct PngImage {
-    png_image image{};
-    PngImage() { image.version = PNG_IMAGE_VERSION; }
-    ~PngImage() { png_image_free(&image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-};
+void AppendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
 
 } // namespace
 
 Image DecodePng(std::span<const std::uint8_t> bytes, const std::string& source) {
-    PngImage png;
-    if (png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()) == 0) {
-        throw ToolError("cannot read the PNG image " + source + ": " + png.image.message +
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw ToolError("the PNG image " + source + " is too large to read.");
+    }
+    const int length = static_cast<int>(bytes.size());
+    // The channels stored in the file: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA (palette images
+    // count as RGB, or RGBA with a transparency chunk). Asking for exactly those keeps them;
+    // 16-bit samples are reduced to their high byte.
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
+        throw ToolError("cannot read the PNG image " + source + ": " + FailureReason() +
+                        ". Give an intact PNG file.");
+    }
+    int decodedChannels = 0;
+    const std::unique_ptr<stbi_uc, FreeStbImage> pixels(
+        stbi_load_from_memory(bytes.data(), length, &width, &height, &decodedChannels, channels));
+    if (pixels == nullptr) {
+        throw ToolError("cannot decode the PNG image " + source + ": " + FailureReason() +
                         ". Give an intact PNG file.");
     }
     Image image;
-    image.width = png.image.width;
-    image.height = png.image.height;
-    const bool colour = (png.image.format & PNG_FORMAT_FLAG_COLOR) != 0;
-    const bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.channels = (colour ? 3u : 1u) + (alpha ? 1u : 0u);
-    png.image.format = FormatOfChannels(image.channels);
-    image.pixels.resize(std::size_t{image.width} * image.height * image.channels);
-    if (png_image_finish_read(&png.image, nullptr, image.pixels.data(), 0, nullptr) == 0) {
-        throw ToolError("cannot decode the PNG image " + source + ": " + png.image.message +
-                        ". Give an intact PNG file.");
-    }
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    image.channels = static_cast<std::uint32_t>(channels);
+    const std::size_t size = std::size_t{image.width} * image.height * image.channels;
+    image.pixels.assign(pixels.get(), pixels.get() + size);
     return image;
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
-    PngImage png;
-    png.image.width = image.width;
-    png.image.height = image.height;
-    png.image.format = FormatOfChannels(image.channels);
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&png.image, nullptr, &size, 0, image.pixels.data(), 0, nullptr) ==
-        0) {
-        throw ToolError(std::string("cannot encode a PNG image: ") + png.image.message);
+    const std::size_t rowBytes = std::size_t{image.width} * image.channels;
+    if (image.channels < 1 || image.channels > 4 || image.width > INT_MAX ||
+        image.height > INT_MAX || rowBytes > INT_MAX ||
+        image.pixels.size() != rowBytes * image.height) {
+        throw ToolError("cannot encode a PNG image of " + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " pixels of " +
+                        std::to_string(image.channels) + " channels.");
     }
-    std::vector<std::uint8_t> bytes(size);
-    if (png_image_write_to_memory(&png.image, bytes.data(), &size, 0, image.pixels.data(), 0,
-                                  nullptr) == 0) {
-        throw ToolError(std::string("cannot encode a PNG image: ") + png.image.message);
+    std::vector<std::uint8_t> bytes;
+    if (stbi_write_png_to_func(AppendBytes, &bytes, static_cast<int>(image.width),
+                               static_cast<int>(image.height), static_cast<int>(image.channels),
+                               image.pixels.data(), static_cast<int>(rowBytes)) == 0) {
+        throw ToolError("cannot encode a PNG image of " + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " pixels: out of memory.");
     }
-    bytes.resize(size);
     return bytes;
 }
 
