@@ -1,4 +1,4 @@
-// The warping-file loader on a generated file of about 60 MB: 48 sections of a 257 x 257 grid.
+// The warping-file loader on a generated file of about 56 MB: 100 sections of a 257 x 257 grid.
 #include "benchmark_scene.h"
 #include "benchmark_summary.h"
 #include "warping/warping_reader.h"
@@ -14,7 +14,7 @@
 namespace qor::bench {
 namespace {
 
-constexpr std::uint32_t kSections = 48;
+constexpr std::uint32_t kSections = 100;
 constexpr std::uint32_t kGridSide = 257;
 
 std::filesystem::path WriteLargeWarpingFile() {

@@ -347,7 +347,8 @@ struct FastWarp {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
         SegmentLines lines[ColumnGroup::kCapacity];
-        bool together = end - first >= 2 && end - first <= kLongestRun;
+        // Up to four lanes' runs are added at once: kLongestRun bounds their sum.
+        bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             lines[lane] = Lines(group.columns[lane], segment);
             const SegmentLines& l = lines[lane];
@@ -363,208 +364,182 @@ struct FastWarp {
         Lockstep(lines, group.count, first, end);
     }
 
+    // The lanes go up the rows of the segment together. For each row boundary one guess of the
+    // sample where the lanes cross it is checked for all lanes at once; lanes that cross elsewhere,
+    // and lanes that change destination column on the way, are settled one by one.
     void Lockstep(const SegmentLines* lines, std::uint32_t count, std::uint32_t first,
                   std::uint32_t end) {
         const float* ty = rows.ty.get();
         const LaneQuad* prefixSums = prefix.sums.get();
-        const float infinity = std::numeric_limits<float>::infinity();
-        alignas(16) float dY[4];
-        alignas(16) float lY[4];
-        alignas(16) float dX[4];
-        alignas(16) float lX[4];
-        alignas(16) float low[4];
-        alignas(16) float high[4];
+        alignas(16) float slopes[4];
+        alignas(16) float offsets[4];
         std::uint32_t start[4];
         std::uint32_t ox[4];
+        std::uint32_t nextX[4]; // the first sample at which the lane's destination column changes
         std::uint32_t rowLow = lines[0].y.firstCategory;
         std::uint32_t rowHigh = 0;
+        auto findNextX = [&](std::uint32_t lane) {
+            const AxisLine& lineX = lines[lane].x;
+            const std::uint32_t passed =
+                lineX.rising ? ox[lane] - lineX.firstCategory : lineX.firstCategory - ox[lane];
+            nextX[lane] =
+                passed < lineX.changes ? Boundary(lineX, ty, first, end, passed + 1u) : end;
+        };
         for (std::uint32_t lane = 0; lane < 4; ++lane) {
             const SegmentLines& l = lines[lane < count ? lane : 0];
-            dY[lane] = l.y.d;
-            lY[lane] = l.y.l;
-            dX[lane] = l.x.d;
-            lX[lane] = l.x.l;
+            slopes[lane] = l.y.d;
+            offsets[lane] = l.y.l;
             start[lane] = first;
             ox[lane] = l.x.firstCategory;
             rowLow = std::min(rowLow, l.y.firstCategory);
             rowHigh = std::max(rowHigh, l.y.CategoryAfter(l.y.changes));
         }
-        // The destination column's range of X', per lane.
-        auto setBounds = [&] {
-            for (std::uint32_t lane = 0; lane < 4; ++lane) {
-                low[lane] = ox[lane] == 0 ? -infinity : static_cast<float>(ox[lane]) - 0.5f;
-                high[lane] =
-                    ox[lane] >= in.pguWidth ? infinity : static_cast<float>(ox[lane]) + 0.5f;
-            }
-        };
-        setBounds();
-        const __m128 slopeY = _mm_load_ps(dY);
-        const __m128 offsetY = _mm_load_ps(lY);
-        const __m128 slopeX = _mm_load_ps(dX);
-        const __m128 offsetX = _mm_load_ps(lX);
-        const __m128 scaleYs = _mm_set1_ps(scaleY);
-        const __m128 scaleXs = _mm_set1_ps(scaleX);
-        __m128 lowX = _mm_load_ps(low);
-        __m128 highX = _mm_load_ps(high);
-        const int allLanes = (1 << count) - 1;
-        bool aligned = true;   // every lane's run starts at the same sample
-        bool oneColumn = true; // every lane's run goes to the same destination column
-        for (std::uint32_t lane = 1; lane < count; ++lane) {
-            oneColumn = oneColumn && ox[lane] == ox[0];
-        }
-
-        // No lane changes destination column anywhere in the segment: no column checks needed.
-        bool fixedColumns = true;
+        std::uint32_t firstColumnChange = end;
         for (std::uint32_t lane = 0; lane < count; ++lane) {
-            fixedColumns = fixedColumns && lines[lane].x.changes == 0;
+            findNextX(lane);
+            firstColumnChange = std::min(firstColumnChange, nextX[lane]);
         }
+        const __m128 slopeY = _mm_load_ps(slopes);
+        const __m128 offsetY = _mm_load_ps(offsets);
+        const __m128 scaleYs = _mm_set1_ps(scaleY);
+        const int allLanes = (1 << count) - 1;
+        bool aligned = true; // every lane's run starts at the same sample
+
         const AxisLine& guide = lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first) + 1;
         const auto highestGuess = static_cast<std::int64_t>(end) - 1;
         double estimate = guide.first + (double{static_cast<float>(rowLow) + 0.5f} - guide.z0) *
                                             guide.samplesPerUnit;
         float target = static_cast<float>(rowLow) + 0.5f;
-        for (std::uint32_t row = rowLow; row < rowHigh;
-             ++row, estimate += guide.samplesPerUnit, target += 1.0f) {
+        // Whether every lane crosses the boundary above `row` at `guess`.
+        auto crossAt = [&](std::uint32_t guess) {
+            const __m128 targets = _mm_set1_ps(target);
+            const __m128 yBefore = _mm_mul_ps(
+                _mm_add_ps(_mm_mul_ps(slopeY, _mm_set1_ps(ty[guess - 1u])), offsetY), scaleYs);
+            const __m128 yAt = _mm_mul_ps(
+                _mm_add_ps(_mm_mul_ps(slopeY, _mm_set1_ps(ty[guess])), offsetY), scaleYs);
+            return (_mm_movemask_ps(
+                        _mm_andnot_ps(_mm_cmpge_ps(yBefore, targets), _mm_cmpge_ps(yAt, targets))) &
+                    allLanes) == allLanes;
+        };
+        std::uint32_t row = rowLow;
+        auto nextRow = [&] {
+            ++row;
+            estimate += guide.samplesPerUnit;
+            target += 1.0f;
+        };
+        while (row < rowHigh) {
             const auto guess = static_cast<std::uint32_t>(
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
-            const __m128 before = _mm_set1_ps(ty[guess - 1u]);
-            const __m128 at = _mm_set1_ps(ty[guess]);
-            const __m128 targets = _mm_set1_ps(target);
-            const __m128 yBefore =
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, before), offsetY), scaleYs);
-            const __m128 yAt = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, at), offsetY), scaleYs);
-            const __m128 crossesY =
-                _mm_andnot_ps(_mm_cmpge_ps(yBefore, targets), _mm_cmpge_ps(yAt, targets));
-            __m128 crossesHere = crossesY;
-            __m128 xBefore = _mm_setzero_ps();
-            __m128 xAt = _mm_setzero_ps();
-            if (!fixedColumns) {
-                xBefore = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, before), offsetX), scaleXs);
-                xAt = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, at), offsetX), scaleXs);
-                const __m128 staysInColumn = _mm_and_ps(
-                    _mm_and_ps(_mm_cmpge_ps(xBefore, lowX), _mm_cmplt_ps(xBefore, highX)),
-                    _mm_and_ps(_mm_cmpge_ps(xAt, lowX), _mm_cmplt_ps(xAt, highX)));
-                crossesHere = _mm_and_ps(crossesHere, staysInColumn);
-            }
-            const int crossing = _mm_movemask_ps(crossesHere) & allLanes;
-            if (crossing != allLanes && (_mm_movemask_ps(crossesY) & allLanes) == allLanes) {
-                // Every lane leaves this row at the guess, some change destination column on the
-                // way or right after: those lanes on their own.
-                alignas(16) float lastX[4];
-                alignas(16) float nextX[4];
-                _mm_store_ps(lastX, xBefore);
-                _mm_store_ps(nextX, xAt);
+            const bool crosses = crossAt(guess);
+            if (crosses && guess < firstColumnChange && aligned) {
+                // The common case, kept tight: all lanes add the same run; lanes sharing a
+                // destination column add theirs at once.
+                std::size_t classCell[ColumnGroup::kCapacity];
+                std::uint32_t classLanes[ColumnGroup::kCapacity];
+                std::uint32_t classCount = 0;
                 for (std::uint32_t lane = 0; lane < count; ++lane) {
-                    if (((crossing >> lane) & 1) != 0) {
+                    if (ox[lane] >= in.pguWidth) {
+                        continue;
+                    }
+                    const std::size_t cell = std::size_t{ox[lane]} * in.pguHeight;
+                    std::uint32_t c = 0;
+                    while (c < classCount && classCell[c] != cell) {
+                        ++c;
+                    }
+                    if (c == classCount) {
+                        classCell[classCount] = cell;
+                        classLanes[classCount++] = 0;
+                    }
+                    ++classLanes[c];
+                }
+                // Mostly one or two destination columns: kept in registers.
+                const std::size_t cell0 = classCount > 0 ? classCell[0] : 0;
+                const std::size_t cell1 = classCount > 1 ? classCell[1] : 0;
+                const std::uint32_t lanes0 = classCount > 0 ? classLanes[0] : 0;
+                const std::uint32_t lanes1 = classCount > 1 ? classLanes[1] : 0;
+                std::uint32_t from = start[0];
+                __m128i fromSums = LoadQuad(prefixSums + from);
+                std::uint32_t at = guess;
+                for (;;) {
+                    const __m128i atSums = LoadQuad(prefixSums + at);
+                    const __m128i run = _mm_sub_epi32(atSums, fromSums);
+                    if (classCount > 2) {
+                        for (std::uint32_t c = 0; c < classCount; ++c) {
+                            AddRun(sums, classCell[c] + row, Times(run, classLanes[c]));
+                        }
+                    } else {
+                        if (classCount > 0) {
+                            AddRun(sums, cell0 + row, Times(run, lanes0));
+                        }
+                        if (classCount > 1) {
+                            AddRun(sums, cell1 + row, Times(run, lanes1));
+                        }
+                    }
+                    fromSums = atSums;
+                    from = at;
+                    nextRow();
+                    if (row == rowHigh) {
+                        break;
+                    }
+                    at = static_cast<std::uint32_t>(
+                        std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1,
+                                   lowestGuess, highestGuess));
+                    if (at >= firstColumnChange || !crossAt(at)) {
+                        break;
+                    }
+                }
+                start[0] = start[1] = start[2] = start[3] = from;
+                continue;
+            }
+            if (crosses) {
+                // Every lane leaves the row at the guess; lanes whose destination column changes
+                // on the way or right after are followed on their own.
+                for (std::uint32_t lane = 0; lane < count; ++lane) {
+                    if (guess < nextX[lane]) {
                         if (ox[lane] < in.pguWidth) {
                             AddPrefixRun(start[lane], guess,
                                          std::size_t{ox[lane]} * in.pguHeight + row);
                         }
-                    } else if (lastX[lane] >= low[lane] && lastX[lane] < high[lane]) {
-                        if (ox[lane] < in.pguWidth) {
-                            AddPrefixRun(start[lane], guess,
-                                         std::size_t{ox[lane]} * in.pguHeight + row);
-                        }
-                        ox[lane] = lines[lane].x.Category(nextX[lane]);
                     } else {
                         RowRun(lines[lane].x, first, end, start[lane], guess, row, ox[lane]);
+                        findNextX(lane);
                     }
                     start[lane] = guess;
                 }
                 aligned = true;
-                oneColumn = true;
-                for (std::uint32_t lane = 1; lane < count; ++lane) {
-                    oneColumn = oneColumn && ox[lane] == ox[0];
-                }
-                setBounds();
-                lowX = _mm_load_ps(low);
-                highX = _mm_load_ps(high);
-                continue;
-            }
-            if (crossing == allLanes) {
-                // Every lane leaves this row at the guess and keeps its destination column.
-                if (aligned && oneColumn &&
-                    std::uint64_t{guess - start[0]} * count <= kLongestRun) {
-                    if (ox[0] < in.pguWidth) {
-                        const __m128i run = _mm_sub_epi32(LoadQuad(prefixSums + guess),
-                                                          LoadQuad(prefixSums + start[0]));
-                        AddRun(sums, std::size_t{ox[0]} * in.pguHeight + row, Times(run, count));
+            } else {
+                // Lane by lane: where each leaves the row, and the destination columns on the way.
+                for (std::uint32_t lane = 0; lane < count; ++lane) {
+                    const AxisLine& lineY = lines[lane].y;
+                    std::uint32_t leave = end;
+                    if (row < lineY.firstCategory) {
+                        leave = first;
+                    } else if (row < lineY.CategoryAfter(lineY.changes)) {
+                        leave = Boundary(lineY, ty, first, end, row - lineY.firstCategory + 1u);
                     }
-                } else {
-                    for (std::uint32_t lane = 0; lane < count; ++lane) {
-                        if (ox[lane] < in.pguWidth) {
-                            AddPrefixRun(start[lane], guess,
+                    if (leave < nextX[lane]) {
+                        if (ox[lane] < in.pguWidth && leave > start[lane]) {
+                            AddPrefixRun(start[lane], leave,
                                          std::size_t{ox[lane]} * in.pguHeight + row);
                         }
+                    } else {
+                        RowRun(lines[lane].x, first, end, start[lane], leave, row, ox[lane]);
+                        findNextX(lane);
                     }
+                    start[lane] = leave;
                 }
-                start[0] = start[1] = start[2] = start[3] = guess;
                 aligned = true;
-                continue;
-            }
-            // Lanes leaving one sample before or after the guess: four probes tell each lane its
-            // own.
-            if (guess >= first + 2u && guess + 1u < end) {
-                const __m128 earlier = _mm_set1_ps(ty[guess - 2u]);
-                const __m128 later = _mm_set1_ps(ty[guess + 1u]);
-                const __m128 atBefore = _mm_cmpge_ps(yBefore, targets);
-                const __m128 atGuess = _mm_cmpge_ps(yAt, targets);
-                const __m128 yEarlier =
-                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, earlier), offsetY), scaleYs);
-                const __m128 yLater =
-                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY, later), offsetY), scaleYs);
-                __m128 resolved =
-                    _mm_andnot_ps(_mm_cmpge_ps(yEarlier, targets), _mm_cmpge_ps(yLater, targets));
-                if (!fixedColumns) {
-                    for (const __m128 t : {earlier, before, at, later}) {
-                        const __m128 x =
-                            _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeX, t), offsetX), scaleXs);
-                        resolved = _mm_and_ps(
-                            resolved, _mm_and_ps(_mm_cmpge_ps(x, lowX), _mm_cmplt_ps(x, highX)));
-                    }
-                }
-                if ((_mm_movemask_ps(resolved) & allLanes) == allLanes) {
-                    alignas(16) std::uint32_t leaves[4];
-                    _mm_store_si128(
-                        reinterpret_cast<__m128i*>(leaves),
-                        _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(guess + 1u)),
-                                                    _mm_castps_si128(atBefore)),
-                                      _mm_castps_si128(atGuess)));
-                    aligned = true;
-                    for (std::uint32_t lane = 0; lane < count; ++lane) {
-                        if (ox[lane] < in.pguWidth && leaves[lane] > start[lane]) {
-                            AddPrefixRun(start[lane], leaves[lane],
-                                         std::size_t{ox[lane]} * in.pguHeight + row);
-                        }
-                        start[lane] = leaves[lane];
-                        aligned = aligned && leaves[lane] == leaves[0];
-                    }
-                    continue;
+                for (std::uint32_t lane = 1; lane < count; ++lane) {
+                    aligned = aligned && start[lane] == start[0];
                 }
             }
-            // Lane by lane: where each leaves the row, and the destination columns on the way.
+            firstColumnChange = end;
             for (std::uint32_t lane = 0; lane < count; ++lane) {
-                const AxisLine& lineY = lines[lane].y;
-                std::uint32_t leave = end;
-                if (row < lineY.firstCategory) {
-                    leave = first;
-                } else if (row < lineY.CategoryAfter(lineY.changes)) {
-                    leave = Boundary(lineY, ty, first, end, row - lineY.firstCategory + 1u);
-                }
-                RowRun(lines[lane].x, first, end, start[lane], leave, row, ox[lane]);
-                start[lane] = leave;
+                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
             }
-            aligned = true;
-            oneColumn = true;
-            for (std::uint32_t lane = 1; lane < count; ++lane) {
-                aligned = aligned && start[lane] == start[0];
-                oneColumn = oneColumn && ox[lane] == ox[0];
-            }
-            setBounds();
-            lowX = _mm_load_ps(low);
-            highX = _mm_load_ps(high);
+            nextRow();
         }
         if (rowHigh < in.pguHeight) {
             for (std::uint32_t lane = 0; lane < count; ++lane) {
@@ -671,27 +646,31 @@ struct FastWarp {
     // Samples first to end - 1 of the column, all on one pixel.
     void AddSamples(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
         if (limitToFiveSamples) {
-            // At most five samples: read straight from the input column.
-            const std::uint32_t held = SampleCount(sums, pixel);
+            // At most five samples, read straight from the input column; no count can come near
+            // the spill limit.
+            LaneQuad& cell = sums.cells[pixel];
+            const std::uint32_t held = cell.lane[3] / kCountUnit;
             if (held >= 5) {
                 return;
             }
-            end = std::min(end, first + (5u - held));
+            const std::uint32_t taken = std::min(end - first, 5u - held);
+            const std::uint32_t* inputRows = rows.iy.get() + first;
             const std::uint8_t* column = in.input + 3u * currentIx;
-            __m128i run = _mm_setzero_si128();
-            __m128i sample = _mm_setzero_si128();
-            std::uint32_t sampleRow = std::numeric_limits<std::uint32_t>::max();
-            for (std::uint32_t j = first; j < end; ++j) {
-                if (rows.iy[j] != sampleRow) { // neighbouring samples mostly read the same row
-                    sampleRow = rows.iy[j];
-                    const std::uint8_t* source = column + 3u * (sampleRow * in.inputWidth);
-                    sample = _mm_setr_epi32(source[0], source[1], source[2],
-                                            static_cast<int>(kCountUnit));
-                }
-                run = _mm_add_epi32(run, sample);
+            const std::uint32_t rowStride = 3u * in.inputWidth;
+            std::uint32_t sum0 = 0;
+            std::uint32_t sum1 = 0;
+            std::uint32_t sum2 = 0;
+            for (std::uint32_t k = 0; k < taken; ++k) {
+                const std::uint8_t* source = column + inputRows[k] * rowStride;
+                sum0 += source[0];
+                sum1 += source[1];
+                sum2 += source[2];
             }
-            AddRun(sums, pixel, run);
-            if (held + (end - first) == 5) {
+            cell.lane[0] += sum0;
+            cell.lane[1] += sum1;
+            cell.lane[2] += sum2;
+            cell.lane[3] += taken * kCountUnit;
+            if (held + taken == 5) {
                 MarkComplete(sums, pixel);
             }
             return;
