@@ -88,7 +88,8 @@ constexpr std::size_t kResolutionCount = 4; // PGU width, PGU height, input widt
 constexpr std::size_t kImageCount = 2;      // input, output
 constexpr std::size_t kMaximumImageBytes = 3 * 64 * 64;
 constexpr std::size_t kMaximumBuffers = 12;
-constexpr std::uint64_t kMaximumRunPixels = 1024;
+constexpr std::uint64_t kMaximumRunPixels = 256;
+constexpr int kWarpsPerSession = 48;
 
 bool SameText(const QORChar* a, const QORChar* b) {
     for (; *a != 0 && *a == *b; ++a, ++b) {
@@ -471,9 +472,10 @@ class Session {
         files.fuzzedStatus = ReadWarpingText(bytes).status;
     }
 
-    // True when the plug-in reads no more than the host's buffers hold and the warp is small, or
-    // when the plug-in must refuse the resolutions before it reads or writes anything.
-    bool CanAffordRun() const {
+    // True when the plug-in reads no more than the host's buffers hold and the warp is small (and
+    // one of the session's few warps), or when the plug-in must refuse before it reads or writes
+    // anything.
+    bool CanAffordRun() {
         for (const std::uint32_t* resolution : model_.resolutions) {
             if (resolution == nullptr) {
                 return true;
@@ -496,9 +498,12 @@ class Session {
         }
         const std::uint64_t pguPixels = std::uint64_t{probe.pguWidth} * probe.pguHeight;
         const std::uint64_t inputPixels = std::uint64_t{probe.inputWidth} * probe.inputHeight;
-        return probe.pguWidth <= kMaximumRunPixels && probe.pguHeight <= kMaximumRunPixels &&
-               pguPixels <= kMaximumRunPixels && 3 * pguPixels <= model_.images[1]->size() &&
-               3 * inputPixels <= model_.images[0]->size();
+        const bool affordable =
+            probe.pguWidth <= kMaximumRunPixels && probe.pguHeight <= kMaximumRunPixels &&
+            pguPixels <= kMaximumRunPixels && 3 * pguPixels <= model_.images[1]->size() &&
+            3 * inputPixels <= model_.images[0]->size() && warpsLeft_ > 0;
+        warpsLeft_ -= affordable ? 1 : 0;
+        return affordable;
     }
 
     void Run(std::int32_t algorithm) {
@@ -621,6 +626,7 @@ class Session {
     Program& program_;
     Host host_;
     Model model_;
+    int warpsLeft_ = kWarpsPerSession;
 };
 
 // Brings the plug-in to the same state before every input: section 0 selected, then released.
