@@ -117,7 +117,7 @@ class BadInput : public PluginSession {
 
 struct BadFile {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
     std::int32_t status;
     After after;
 };
@@ -149,55 +149,72 @@ std::string NoDigitNoise(std::size_t size) {
     return noise;
 }
 
+// The bytes of each file are made when its test runs: the table itself stays small.
 std::vector<BadFile> BadFileTable() {
-    const std::string nul(64, '\0');
     return {
-        {"FourBillionSectionsInAFewBytes", kHeader + "\n\n0\n4000000000 2 2\n1 2 3\n", 9,
+        {"FourBillionSectionsInAFewBytes",
+         [] { return kHeader + "\n\n0\n4000000000 2 2\n1 2 3\n"; }, 9, After::Kept},
+        {"Grid65536By65536InAFewBytes",
+         [] { return kHeader + "\n\n0\n1 65536 65536\n1\n1\n0 0\n"; }, 9, After::Kept},
+        {"Grid65535By32768WithTwoValues",
+         [] { return kHeader + "\n\n0\n1 65535 32768\n1\n1\n0 0\n"; }, 9, After::Kept},
+        {"NulBytesAfterTheHeader", [] { return kHeader + "\n" + std::string(64, '\0'); }, 9,
          After::Kept},
-        {"Grid65536By65536InAFewBytes", kHeader + "\n\n0\n1 65536 65536\n1\n1\n0 0\n", 9,
+        {"NulBytesWhereTheCountsBelong",
+         [] { return kHeader + "\ncomment\n" + std::string(64, '\0') + "\n0 1 2 2\n"; }, 9,
          After::Kept},
-        {"Grid65535By32768WithTwoValues", kHeader + "\n\n0\n1 65535 32768\n1\n1\n0 0\n", 9,
+        {"NulByteInsideAGridValue", [] { return OneSection("2", "20", "0 0 5\0 0 0 3 5 3"s); }, 9,
          After::Kept},
-        {"NulBytesAfterTheHeader", kHeader + "\n" + nul, 9, After::Kept},
-        {"NulBytesWhereTheCountsBelong", kHeader + "\ncomment\n" + nul + "\n0 1 2 2\n", 9,
+        {"BinaryNoiseAfterTheHeader", [] { return kHeader + "\n\n" + NoDigitNoise(4096); }, 9,
          After::Kept},
-        {"NulByteInsideAGridValue", OneSection("2", "20", "0 0 5\0 0 0 3 5 3"s), 9, After::Kept},
-        {"BinaryNoiseAfterTheHeader", kHeader + "\n\n" + NoDigitNoise(4096), 9, After::Kept},
-        {"BinaryNoiseAfterACompleteFile", OneSection("2", "20") + NoDigitNoise(4096), 0,
-         After::Replaced},
-        {"NulByteInTheHeaderLine", kHeader + std::string(1, '\0') + "\n\n0\n0 2 2\n\n\n", 10,
-         After::Emptied},
+        {"BinaryNoiseAfterACompleteFile", [] { return OneSection("2", "20") + NoDigitNoise(4096); },
+         0, After::Replaced},
+        {"NulByteInTheHeaderLine",
+         [] { return kHeader + std::string(1, '\0') + "\n\n0\n0 2 2\n\n\n"; }, 10, After::Emptied},
         {"TenMegabyteSecondLine",
-         kHeader + "\n" + std::string(kTenMegabytes, 'x') + "\n0\n1 2 2\n2\n20\n0 0 5 0 0 3 5 3\n",
+         [] {
+             return kHeader + "\n" + std::string(kTenMegabytes, 'x') +
+                    "\n0\n1 2 2\n2\n20\n0 0 5 0 0 3 5 3\n";
+         },
          0, After::Replaced},
         {"TenMegabyteLeadingInteger",
-         kHeader + "\n\n" + std::string(kTenMegabytes, '7') + "\n1 2 2\n2\n20\n0 0 5 0 0 3 5 3\n",
+         [] {
+             return kHeader + "\n\n" + std::string(kTenMegabytes, '7') +
+                    "\n1 2 2\n2\n20\n0 0 5 0 0 3 5 3\n";
+         },
          9, After::Kept},
-        {"TenMegabyteRotation", OneSection(std::string(kTenMegabytes, '9'), "20"), 9, After::Kept},
-        {"TenMegabyteUnderflowingHeightReadsZero",
-         OneSection("2", "0." + std::string(kTenMegabytes, '0') + "1"), 0, After::Replaced},
-        {"TenMegabyteGridValueOfLeadingZeros",
-         OneSection("2", "20", "0 0 " + std::string(kTenMegabytes, '0') + "5 0 0 3 5 3"), 0,
-         After::Replaced},
-        {"TenMegabytesOfBlanksBetweenValues",
-         OneSection("2", "20", "0 0 5 0" + std::string(kTenMegabytes, ' ') + "0 3 5 3"), 0,
-         After::Replaced},
-        {"GridValuesOf4294967295", OneSection("2", "20", Repeated("4294967295 ", 8)), 0,
-         After::AllZero},
-        {"GridValueMinusOneReads4294967295", OneSection("2", "20", "-1 -1 -1 -1 -1 -1 -1 -1"), 0,
-         After::AllZero},
-        {"GridValueOf4294967296", OneSection("2", "20", "0 0 4294967296 0 0 3 5 3"), 9,
+        {"TenMegabyteRotation", [] { return OneSection(std::string(kTenMegabytes, '9'), "20"); }, 9,
          After::Kept},
-        {"HeightNan", OneSection("2", "nan"), 9, After::Kept},
-        {"HeightInfinity", OneSection("2", "inf"), 9, After::Kept},
-        {"Height1e39", OneSection("2", "1e39"), 9, After::Kept},
-        {"HeightMinus1e39", OneSection("2", "-1e39"), 9, After::Kept},
-        {"RotationNan", OneSection("NaN", "20"), 9, After::Kept},
-        {"RotationInfinity", OneSection("-infinity", "20"), 9, After::Kept},
-        {"Rotation1e39", OneSection("1e39", "20"), 9, After::Kept},
-        {"GridValueHexadecimal", OneSection("2", "20", "0x5 0 5 0 0 3 5 3"), 9, After::Kept},
-        {"HeightUnderflowReadsZero", OneSection("2", "1e-50"), 0, After::Replaced},
-        {"EmptyFile", "", 10, After::Emptied},
+        {"TenMegabyteUnderflowingHeightReadsZero",
+         [] { return OneSection("2", "0." + std::string(kTenMegabytes, '0') + "1"); }, 0,
+         After::Replaced},
+        {"TenMegabyteGridValueOfLeadingZeros",
+         [] {
+             return OneSection("2", "20", "0 0 " + std::string(kTenMegabytes, '0') + "5 0 0 3 5 3");
+         },
+         0, After::Replaced},
+        {"TenMegabytesOfBlanksBetweenValues",
+         [] {
+             return OneSection("2", "20", "0 0 5 0" + std::string(kTenMegabytes, ' ') + "0 3 5 3");
+         },
+         0, After::Replaced},
+        {"GridValuesOf4294967295", [] { return OneSection("2", "20", Repeated("4294967295 ", 8)); },
+         0, After::AllZero},
+        {"GridValueMinusOneReads4294967295",
+         [] { return OneSection("2", "20", "-1 -1 -1 -1 -1 -1 -1 -1"); }, 0, After::AllZero},
+        {"GridValueOf4294967296", [] { return OneSection("2", "20", "0 0 4294967296 0 0 3 5 3"); },
+         9, After::Kept},
+        {"HeightNan", [] { return OneSection("2", "nan"); }, 9, After::Kept},
+        {"HeightInfinity", [] { return OneSection("2", "inf"); }, 9, After::Kept},
+        {"Height1e39", [] { return OneSection("2", "1e39"); }, 9, After::Kept},
+        {"HeightMinus1e39", [] { return OneSection("2", "-1e39"); }, 9, After::Kept},
+        {"RotationNan", [] { return OneSection("NaN", "20"); }, 9, After::Kept},
+        {"RotationInfinity", [] { return OneSection("-infinity", "20"); }, 9, After::Kept},
+        {"Rotation1e39", [] { return OneSection("1e39", "20"); }, 9, After::Kept},
+        {"GridValueHexadecimal", [] { return OneSection("2", "20", "0x5 0 5 0 0 3 5 3"); }, 9,
+         After::Kept},
+        {"HeightUnderflowReadsZero", [] { return OneSection("2", "1e-50"); }, 0, After::Replaced},
+        {"EmptyFile", [] { return std::string(); }, 10, After::Emptied},
     };
 }
 
@@ -209,7 +226,7 @@ class BadFiles : public BadInput, public ::testing::WithParamInterface<BadFile> 
 
 TEST_P(BadFiles, GetTheirStatusAndKeepOrReplaceTheLoadedFile) {
     const BadFile& bad = GetParam();
-    EXPECT_EQ(bad.status, LoadWarpingFile(WriteFile("bad.txt", bad.bytes)));
+    EXPECT_EQ(bad.status, LoadWarpingFile(WriteFile("bad.txt", bad.bytes())));
     ExpectAfter(bad.after);
 }
 

@@ -119,6 +119,8 @@ TEST_F(Resources, AThousandSessionsKeepMemoryFlatAndWarpAlike) {
     }
     const std::optional<std::size_t> last = MemoryInUse();
     if (early && last) {
+        RecordProperty("BytesInUseAfter100", std::to_string(*early));
+        RecordProperty("BytesInUseAfter1000", std::to_string(*last));
         EXPECT_LE(*last, *early + kNoise)
             << "in use after 100 sessions: " << *early << " bytes, after 1000: " << *last;
     }
@@ -138,6 +140,8 @@ TEST_F(Resources, LoadingAndUnloadingTheLibraryKeepsMemoryFlat) {
     }
     const std::optional<std::size_t> last = MemoryInUse();
     if (early && last) {
+        RecordProperty("BytesInUseAfter50", std::to_string(*early));
+        RecordProperty("BytesInUseAfter300", std::to_string(*last));
         EXPECT_LE(*last, *early + kNoise)
             << "in use after 50 loads: " << *early << " bytes, after 300: " << *last;
     }
