@@ -8,13 +8,13 @@ namespace {
 
 struct FailingCall {
     const char* name;
-    std::vector<std::string> arguments;
+    std::vector<Argument> arguments;
     std::vector<std::string> messageParts;
 };
 
-std::vector<std::string> WarpArguments(std::vector<std::string> changes,
-                                       const std::string& pgu = "800x480") {
-    std::vector<std::string> arguments = {"warp", "--warping", ExamplePath("sample.warp")};
+std::vector<Argument> WarpArguments(std::vector<Argument> changes,
+                                    const std::string& pgu = "800x480") {
+    std::vector<Argument> arguments = {"warp", "--warping", ExamplePath("sample.warp")};
     arguments.insert(arguments.end(), {"--input", ExamplePath("test-card.png"), "--output",
                                        "/dev/null", "--pgu", pgu});
     arguments.insert(arguments.end(), changes.begin(), changes.end());

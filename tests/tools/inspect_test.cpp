@@ -28,7 +28,7 @@ constexpr const char* kFixture = "ZEMRA - Warping file v1.0\n"
 
 using Json = nlohmann::json;
 
-Json InspectJson(const std::vector<std::string>& arguments, int expectedExit) {
+Json InspectJson(const std::vector<Argument>& arguments, int expectedExit) {
     const ProgramResult run = RunQorwarp(arguments);
     EXPECT_EQ(run.exitCode, expectedExit) << run.output;
     // The JSON document is printed first; an error line may follow it.

@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qorwarp::test {
 namespace {
 
-std::string Quoted(const std::string& argument) {
-    std::string quoted = "'";
-    for (const char c : argument) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 std::filesystem::path ProcessFolder() {
-    return std::filesystem::temp_directory_path() / ("qorwarp-tests-" + std::to_string(getpid()));
+    return std::filesystem::temp_directory_path() /
+           ("qorwarp-tests-" + std::to_string(CurrentProcessId()));
 }
 
 // The files of a passing test program are removed; those of a failing one stay for a look.
@@ -39,27 +29,17 @@ class RemoveFilesOfPassingTests : public testing::Environment {
 
 } // namespace
 
-ProgramResult RunQorwarp(const std::vector<std::string>& arguments) {
-    std::string command = Quoted(QORWARP_PROGRAM);
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += Quoted(argument);
+Argument::Argument(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    text.assign(utf8.begin(), utf8.end());
+}
+
+ProgramResult RunQorwarp(const std::vector<Argument>& arguments) {
+    std::vector<std::string> texts;
+    for (const Argument& argument : arguments) {
+        texts.push_back(argument.text);
     }
-    command += " 2>&1";
-    ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return result;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunProgram(QORWARP_PROGRAM, texts);
 }
 
 std::filesystem::path TestFolder() {

@@ -1,18 +1,24 @@
 #pragma once
 
+#include "run_program.h"
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorwarp::test {
 
-struct ProgramResult {
-    int exitCode = -1;
-    std::string output; // standard output and standard error together
+// A command-line argument: text as it is, or a path as UTF-8.
+struct Argument {
+    Argument(const char* argument) : text(argument) {}
+    Argument(std::string argument) : text(std::move(argument)) {}
+    Argument(const std::filesystem::path& path);
+    std::string text;
 };
 
 // Runs the built qorwarp with these arguments.
-ProgramResult RunQorwarp(const std::vector<std::string>& arguments);
+ProgramResult RunQorwarp(const std::vector<Argument>& arguments);
 
 // An empty folder of the running test's own.
 std::filesystem::path TestFolder();

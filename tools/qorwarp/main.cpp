@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     CLI::App app{"qorwarp: pre-distorts images for a head-up display with the QOR warping plug-in, "
                  "and inspects, draws and makes warping files."};
     app.require_subcommand(1);
+    // Options are --name on every system: read as a Windows-style /name, a path from the root of
+    // the drive would be taken for an option. Subcommands inherit this when added.
+    app.allow_windows_style_options(false);
 
     qorwarp::WarpOptions warp;
     double driverHeight = 0.0;
