@@ -2,6 +2,8 @@
 
 #include "QORPlugin.h"
 #include "warp/exact_rounding.h"
+#include "warp/fast_axis_line.h"
+#include "warp/fast_column_prefix.h"
 #include "warp/fast_pixel_sums.h"
 #include "warp/fast_sample_lattice.h"
 #include "warp/reference_warp.h"
@@ -21,162 +23,6 @@ struct GridPoint {
     float x;
     float y;
 };
-
-// Sums of the input column's pixels over the first j samples of a column, lane-wise as in the pixel
-// sums (counts in the last lane), modulo 2^32: a run of up to kLongestRun samples is the difference
-// of two entries.
-struct ColumnPrefix {
-    std::unique_ptr<LaneQuad[]> sums;
-    std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
-};
-
-std::uint64_t ColumnPrefixBytes(std::uint32_t rowSamples) {
-    return (std::uint64_t{rowSamples} + 1u) * sizeof(LaneQuad);
-}
-
-void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
-                       std::uint32_t ix) {
-    LaneQuad* sums = prefix.sums.get();
-    const std::uint8_t* column = in.input + 3u * ix;
-    const std::uint32_t rowStride = 3u * in.inputWidth;
-    __m128i total = _mm_setzero_si128();
-    StoreQuad(sums, total);
-    std::uint32_t j = 0;
-    for (std::uint32_t r = 0; r < rows.inputRowRunCount; ++r) {
-        const InputRowRun run = rows.inputRowRuns[r];
-        const std::uint8_t* pixel = column + run.iy * rowStride;
-        const __m128i sample =
-            _mm_setr_epi32(pixel[0], pixel[1], pixel[2], static_cast<int>(kCountUnit));
-        LaneQuad* out = sums + j + 1u;
-        LaneQuad* const outEnd = sums + run.end + 1u;
-        const __m128i twice = _mm_add_epi32(sample, sample);
-        for (; outEnd - out >= 2; out += 2) {
-            const __m128i next = _mm_add_epi32(total, sample);
-            total = _mm_add_epi32(total, twice);
-            StoreQuad(out, next);
-            StoreQuad(out + 1, total);
-        }
-        if (out != outEnd) {
-            total = _mm_add_epi32(total, sample);
-            StoreQuad(out, total);
-        }
-        j = run.end;
-    }
-    prefix.ix = ix;
-}
-
-// One coordinate of the scaled position (X' or Y') of a column's samples within one grid cell, as
-// a function of ty: (d x ty + l) x scale, monotone in ty and so in v. Its category is the
-// destination column (row), or `outside` (W or H) from limit = W - 0.5 (H - 0.5) on, where samples
-// are dropped. Between its first and last sample it passes `changes` category boundaries, one
-// category at a time (an empty run where it jumps).
-struct AxisLine {
-    float d;
-    float l;
-    float scale;
-    float limit;
-    std::uint32_t outside;
-    std::uint32_t firstCategory;
-    std::uint32_t changes;
-    bool rising;
-    // The linear estimate of where a value is reached: first + (z - z0) x samplesPerUnit.
-    double first;
-    double z0;
-    double samplesPerUnit;
-
-    float At(float t) const { return (d * t + l) * scale; }
-
-    std::uint32_t Category(float z) const {
-        if (!(z < limit)) {
-            return outside;
-        }
-        const auto truncated = static_cast<std::int32_t>(z);
-        return static_cast<std::uint32_t>(truncated) +
-               (z - static_cast<float>(truncated) >= 0.5f ? 1u : 0u);
-    }
-
-    // The category of the samples after the i-th boundary.
-    std::uint32_t CategoryAfter(std::uint32_t i) const {
-        return rising ? firstCategory + i : firstCategory - i;
-    }
-};
-
-AxisLine MakeAxisLine(float top, float bottom, float scale, std::uint32_t outside, const float* ty,
-                      std::uint32_t first, std::uint32_t end) {
-    AxisLine line{bottom - top, top, scale, static_cast<float>(outside) - 0.5f,
-                  outside,      0,   0,     false,
-                  0.0,          0.0, 0.0};
-    const float z0 = line.At(ty[first]);
-    const float z1 = line.At(ty[end - 1u]);
-    line.firstCategory = line.Category(z0);
-    const std::uint32_t lastCategory = line.Category(z1);
-    line.rising = lastCategory >= line.firstCategory;
-    line.changes =
-        line.rising ? lastCategory - line.firstCategory : line.firstCategory - lastCategory;
-    line.first = first;
-    line.z0 = z0;
-    if (line.changes != 0) {
-        line.samplesPerUnit = static_cast<double>(end - 1u - first) / (double{z1} - double{z0});
-    }
-    return line;
-}
-
-// The first index in (lo, hi) at which the monotone predicate holds, or hi; it does not hold at lo.
-// Probes the guess and its neighbour first, then gallops away from the guess and halves.
-template <typename Predicate>
-std::uint32_t FirstHolding(std::uint32_t lo, std::uint32_t hi, std::uint32_t guess,
-                           Predicate holds) {
-    bool fromAbove = true;
-    if (guess < hi) {
-        if (holds(guess)) {
-            hi = guess;
-        } else {
-            lo = guess;
-            fromAbove = false;
-        }
-    }
-    std::uint32_t step = 1;
-    if (fromAbove) {
-        while (hi - lo > step) {
-            const std::uint32_t probe = hi - step;
-            if (!holds(probe)) {
-                lo = probe;
-                break;
-            }
-            hi = probe;
-            step *= 2;
-        }
-    } else {
-        while (hi - lo > step) {
-            const std::uint32_t probe = lo + step;
-            if (holds(probe)) {
-                hi = probe;
-                break;
-            }
-            lo = probe;
-            step *= 2;
-        }
-    }
-    while (hi - lo > 1) {
-        const std::uint32_t middle = lo + (hi - lo) / 2;
-        if (holds(middle)) {
-            hi = middle;
-        } else {
-            lo = middle;
-        }
-    }
-    return hi;
-}
-
-// Where the line is estimated to reach the target first, within (first, end].
-std::uint32_t GuessIndex(const AxisLine& line, float target, std::uint32_t first,
-                         std::uint32_t end) {
-    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-    if (estimate >= end) {
-        return end;
-    }
-    return estimate > first ? static_cast<std::uint32_t>(estimate) + 1u : first + 1u;
-}
 
 // n copies of a run added up, n from 1 to 4.
 __m128i Times(__m128i run, std::uint32_t n) {
@@ -206,31 +52,6 @@ struct ColumnGroup {
                                column.c1 == columns[0].c1));
     }
 };
-
-// The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
-// changes). Each boundary is found on its own, from the linear estimate, so that consecutive
-// searches do not wait for one another.
-std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
-                       std::uint32_t end, std::uint32_t i) {
-    const std::uint32_t before = line.CategoryAfter(i - 1u);
-    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
-    const std::uint32_t guess = GuessIndex(line, target, first, end);
-    // Nearly always the guess is right: the sample before it short of the target, it past.
-    if (guess > first + 1u && guess < end) {
-        const float previous = line.At(ty[guess - 1u]);
-        const float here = line.At(ty[guess]);
-        if (line.rising ? (previous < target && here >= target)
-                        : (!(previous < target) && here < target)) {
-            return guess;
-        }
-    }
-    if (line.rising) {
-        return FirstHolding(first, end, guess,
-                            [&](std::uint32_t k) { return line.At(ty[k]) >= target; });
-    }
-    return FirstHolding(first, end, guess,
-                        [&](std::uint32_t k) { return line.At(ty[k]) < target; });
-}
 
 struct FastWarp {
     const WarpInputs& in;
@@ -741,7 +562,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.rowSamples = SampleCountPerAxis(inputs.pguHeight);
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
-        SampleRowsBytes(inputs) + ColumnPrefixBytes(sizes.rowSamples) +
+        SampleRowsBytes(inputs) + (algorithm == 0 ? 0 : ColumnPrefixBytes(sizes.rowSamples)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
     return sizes;
@@ -784,7 +605,9 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     SampleRows rows;
     ColumnPrefix prefix;
     PixelSums sums;
-    prefix.sums.reset(new (std::nothrow) LaneQuad[sizes.rowSamples + std::size_t{1}]);
+    // Under "Nearest" a pixel takes at most five samples, read one by one: no prefix sums.
+    const std::size_t prefixEntries = algorithm == 0 ? 0 : sizes.rowSamples + std::size_t{1};
+    prefix.sums.reset(new (std::nothrow) LaneQuad[prefixEntries]);
     if (!prefix.sums || !BuildSampleRows(inputs, rows) ||
         !AllocatePixelSums(sums, sizes.pixelCount,
                            std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {

@@ -1,0 +1,107 @@
+#include "warp/fast_axis_line.h"
+
+namespace qor {
+namespace {
+
+// The first index in (lo, hi) at which the monotone predicate holds, or hi; it does not hold at lo.
+// Probes the guess and its neighbour first, then gallops away from the guess and halves.
+template <typename Predicate>
+std::uint32_t FirstHolding(std::uint32_t lo, std::uint32_t hi, std::uint32_t guess,
+                           Predicate holds) {
+    bool fromAbove = true;
+    if (guess < hi) {
+        if (holds(guess)) {
+            hi = guess;
+        } else {
+            lo = guess;
+            fromAbove = false;
+        }
+    }
+    std::uint32_t step = 1;
+    if (fromAbove) {
+        while (hi - lo > step) {
+            const std::uint32_t probe = hi - step;
+            if (!holds(probe)) {
+                lo = probe;
+                break;
+            }
+            hi = probe;
+            step *= 2;
+        }
+    } else {
+        while (hi - lo > step) {
+            const std::uint32_t probe = lo + step;
+            if (holds(probe)) {
+                hi = probe;
+                break;
+            }
+            lo = probe;
+            step *= 2;
+        }
+    }
+    while (hi - lo > 1) {
+        const std::uint32_t middle = lo + (hi - lo) / 2;
+        if (holds(middle)) {
+            hi = middle;
+        } else {
+            lo = middle;
+        }
+    }
+    return hi;
+}
+
+// Where the line is estimated to reach the target first, within (first, end].
+std::uint32_t GuessIndex(const AxisLine& line, float target, std::uint32_t first,
+                         std::uint32_t end) {
+    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
+    if (estimate >= end) {
+        return end;
+    }
+    return estimate > first ? static_cast<std::uint32_t>(estimate) + 1u : first + 1u;
+}
+
+} // namespace
+
+AxisLine MakeAxisLine(float top, float bottom, float scale, std::uint32_t outside, const float* ty,
+                      std::uint32_t first, std::uint32_t end) {
+    AxisLine line{bottom - top, top, scale, static_cast<float>(outside) - 0.5f,
+                  outside,      0,   0,     false,
+                  0.0,          0.0, 0.0};
+    const float z0 = line.At(ty[first]);
+    const float z1 = line.At(ty[end - 1u]);
+    line.firstCategory = line.Category(z0);
+    const std::uint32_t lastCategory = line.Category(z1);
+    line.rising = lastCategory >= line.firstCategory;
+    line.changes =
+        line.rising ? lastCategory - line.firstCategory : line.firstCategory - lastCategory;
+    line.first = first;
+    line.z0 = z0;
+    if (line.changes != 0) {
+        line.samplesPerUnit = static_cast<double>(end - 1u - first) / (double{z1} - double{z0});
+    }
+    return line;
+}
+
+std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
+                       std::uint32_t end, std::uint32_t i) {
+    const std::uint32_t before = line.CategoryAfter(i - 1u);
+    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
+    const std::uint32_t guess = GuessIndex(line, target, first, end);
+    // Nearly always the guess is right: the sample before it short of the target, it past.
+    if (guess > first + 1u && guess < end) {
+        const float previous = line.At(ty[guess - 1u]);
+        const float here = line.At(ty[guess]);
+        if (line.rising ? (previous < target && here >= target)
+                        : (!(previous < target) && here < target)) {
+            return guess;
+        }
+    }
+    if (line.rising) {
+        return FirstHolding(first, end, guess,
+                            [&](std::uint32_t k) { return line.At(ty[k]) >= target; });
+    }
+    return FirstHolding(first, end, guess,
+                        [&](std::uint32_t k) { return line.At(ty[k]) < target; });
+}
+
+} // namespace qor
