@@ -130,5 +130,20 @@ TEST(WarpOfAFolder, WarpsEveryImageIntoTheOutputFolderWithAProgressLine) {
               0u);
 }
 
+TEST(WarpOfOneImage, TakesPathsWithNonAsciiCharacters) {
+    const std::filesystem::path folder = TestFolder() / std::filesystem::path(u8"Prüfbild-日本");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ExamplePath("sample.warp"), folder / u8"Spiegel-ß.warp");
+    WritePngFile(folder / u8"Eingang-é.png", Pattern(31, 17, 3));
+
+    const ProgramResult run = RunQorwarp(
+        {"warp", "--warping", folder / u8"Spiegel-ß.warp", "--input", folder / u8"Eingang-é.png",
+         "--output", folder / u8"Ausgabe-ø.png", "--pgu", "800x480", "--rotation", "-1.4"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(DifferingBytes(ReadImageFile(folder / u8"Ausgabe-ø.png").pixels,
+                             ReferenceWarp(Pattern(31, 17, 3), 0, 0)),
+              0u);
+}
+
 } // namespace
 } // namespace qorwarp::test

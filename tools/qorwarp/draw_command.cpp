@@ -28,7 +28,7 @@ std::string LowerExtension(const std::filesystem::path& path) {
 // the plug-in itself chooses sections by height and rotation only.
 Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, const Dimensions& pgu,
                          const std::string& inputPath, std::int32_t algorithm) {
-    const Image input = ToRgb(ReadImageFile(inputPath));
+    const Image input = ToRgb(ReadImageFile(PathOfText(inputPath)));
     qor::WarpInputs inputs;
     inputs.pguWidth = pgu.width;
     inputs.pguHeight = pgu.height;
@@ -56,12 +56,13 @@ Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, co
 
 void RunDrawCommand(const DrawOptions& options) {
     const Dimensions pgu = ParsePguOption(options.pgu);
-    const std::string extension = LowerExtension(options.output);
+    const std::filesystem::path output = PathOfText(options.output);
+    const std::string extension = LowerExtension(output);
     if (extension != ".png" && extension != ".svg") {
         throw ToolError("--output " + options.output +
                         ": give a file name ending in .png or .svg to choose the picture format.");
     }
-    const WarpingFile file = ReadWarpingFileAt(options.warping);
+    const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
     if (file.read.status != 0) {
         throw ToolError(options.warping + " cannot be used as a warping file: " +
                         DescribeReadProblem(file) + ". Correct the file there.");
@@ -84,9 +85,9 @@ void RunDrawCommand(const DrawOptions& options) {
     const GridPicture picture = MakeGridPicture(data, options.section, pgu, std::move(warped));
     if (extension == ".svg") {
         const std::string svg = RenderSvg(picture);
-        WriteFileBytes(options.output, std::vector<std::uint8_t>(svg.begin(), svg.end()));
+        WriteFileBytes(output, std::vector<std::uint8_t>(svg.begin(), svg.end()));
     } else {
-        WritePngFile(options.output, RenderRaster(picture));
+        WritePngFile(output, RenderRaster(picture));
     }
     std::printf("drew section %u of %s (%u x %u grid) over the %u x %u PGU into %s\n",
                 options.section, options.warping.c_str(), data.GridColumns, data.GridRows,

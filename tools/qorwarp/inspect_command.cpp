@@ -115,7 +115,7 @@ void PrintText(const WarpingFile& file, const std::vector<SectionSummary>& secti
 int RunInspect(const InspectOptions& options) {
     const std::optional<Dimensions> pgu =
         options.pgu ? std::optional<Dimensions>(ParsePguOption(*options.pgu)) : std::nullopt;
-    const WarpingFile file = ReadWarpingFileAt(options.warping);
+    const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
     if (file.read.status != 0) {
         if (options.json) {
             PrintJson(file, {}, {});

@@ -1,4 +1,5 @@
 // qorwarp: the command-line host of the QOR warping plug-in.
+#include "command_line.h"
 #include "draw_command.h"
 #include "inspect_command.h"
 #include "make_sample_command.h"
@@ -103,7 +104,12 @@ int main(int argc, char** argv) {
         ->capture_default_str();
 
     try {
-        app.parse(argc, argv);
+        const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& argument : arguments) {
+            pointers.push_back(argument.c_str());
+        }
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
         if (app.get_subcommands().empty() && error.get_exit_code() != 0) {
             std::cerr << app.help();

@@ -3,6 +3,7 @@
 #include "image_file.h"
 #include "sample_warping.h"
 #include "test_card.h"
+#include "text_format.h"
 #include "tool_error.h"
 
 #include <cstdio>
@@ -28,8 +29,9 @@ void RunMakeSampleCommand(const MakeSampleOptions& options) {
         std::to_string(settings.grid.height) + ", " + std::to_string(settings.sections) +
         " sections";
     const std::string text = FormatWarpingText(data, description);
-    WriteFileBytes(options.warping, std::vector<std::uint8_t>(text.begin(), text.end()));
-    WritePngFile(options.testCard, MakeTestCard(card));
+    WriteFileBytes(PathOfText(options.warping),
+                   std::vector<std::uint8_t>(text.begin(), text.end()));
+    WritePngFile(PathOfText(options.testCard), MakeTestCard(card));
     std::printf("wrote the warping file %s (%u sections, grid %u x %u, PGU %u x %u)\n",
                 options.warping.c_str(), settings.sections, settings.grid.width,
                 settings.grid.height, settings.pgu.width, settings.pgu.height);

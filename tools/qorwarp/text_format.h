@@ -18,4 +18,7 @@ std::string CountOf(std::uint64_t count, const std::string& singular);
 // A path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path& path);
 
+// The path a command-line argument (UTF-8) names.
+std::filesystem::path PathOfText(const std::string& utf8);
+
 } // namespace qorwarp

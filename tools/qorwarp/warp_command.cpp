@@ -42,7 +42,8 @@ bool IsImageFileName(const std::filesystem::path& path) {
 WarpPlan PlanJobs(const WarpOptions& options) {
     std::vector<std::filesystem::path> inputs;
     bool folderGiven = false;
-    for (const std::string& input : options.inputs) {
+    for (const std::string& inputText : options.inputs) {
+        const std::filesystem::path input = PathOfText(inputText);
         std::error_code error;
         if (std::filesystem::is_directory(input, error)) {
             folderGiven = true;
@@ -53,7 +54,7 @@ WarpPlan PlanJobs(const WarpOptions& options) {
                 }
             }
             if (found.empty()) {
-                throw ToolError("the folder " + input +
+                throw ToolError("the folder " + inputText +
                                 " holds no .png, .ppm or .pgm image; give images or another "
                                 "folder with --input.");
             }
@@ -62,13 +63,13 @@ WarpPlan PlanJobs(const WarpOptions& options) {
         } else if (std::filesystem::exists(input, error)) {
             inputs.emplace_back(input);
         } else {
-            throw ToolError("the input image " + input +
+            throw ToolError("the input image " + inputText +
                             " does not exist; check the path given with --input.");
         }
     }
     std::error_code error;
     const bool several = inputs.size() > 1 || folderGiven;
-    const std::filesystem::path output(options.output);
+    const std::filesystem::path output = PathOfText(options.output);
     WarpPlan plan;
     if (!several && !std::filesystem::is_directory(output, error)) {
         plan.jobs.push_back({inputs.front(), output});
@@ -168,15 +169,14 @@ void RunWarpCommand(const WarpOptions& options) {
     const bool several = plan.intoFolder;
     if (several) {
         std::error_code error;
-        std::filesystem::create_directories(options.output, error);
+        std::filesystem::create_directories(PathOfText(options.output), error);
         if (error) {
             throw ToolError("cannot create the output folder " + options.output + ": " +
                             error.message() + ".");
         }
     }
 
-    const PluginHost plugin(options.plugin ? std::filesystem::path(*options.plugin)
-                                           : DefaultPluginPath());
+    const PluginHost plugin(options.plugin ? PathOfText(*options.plugin) : DefaultPluginPath());
     const PluginFunctions& qor = plugin.Functions();
     const std::int32_t algorithm = AlgorithmIndex(plugin, options.algorithm);
     const std::string algorithmName = plugin.AlgorithmNames()[static_cast<std::size_t>(algorithm)];
@@ -187,7 +187,7 @@ void RunWarpCommand(const WarpOptions& options) {
         qor.SetDataString(QOR_TEXT("WarpingDataPath"), 1, &warpingPathData);
     std::optional<WarpingFile> file;
     try {
-        file = ReadWarpingFileAt(options.warping);
+        file = ReadWarpingFileAt(PathOfText(options.warping));
     } catch (const ToolError&) {
         // The plug-in's status below says that the file cannot be opened.
     }
