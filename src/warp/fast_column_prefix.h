@@ -18,6 +18,9 @@ struct ColumnPrefix {
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
 };
 
+// Entries past the last one that the building may write into.
+inline constexpr std::uint32_t kPrefixSlack = 3;
+
 std::uint64_t ColumnPrefixBytes(std::uint32_t rowSamples);
 
 // Fills the prefix sums for input column ix.

@@ -24,6 +24,9 @@ struct GridPoint {
     float y;
 };
 
+// The number of lanes in a mask of four.
+constexpr std::uint32_t kLanesIn[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // n copies of a run added up, n from 1 to 4.
 __m128i Times(__m128i run, std::uint32_t n) {
     const __m128i twice = _mm_add_epi32(run, run);
@@ -254,65 +257,91 @@ struct FastWarp {
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
             const bool crosses = crossAt(guess);
-            if (crosses && guess < firstColumnChange && aligned) {
-                // The common case, kept tight: all lanes add the same run; lanes sharing a
-                // destination column add theirs at once.
-                std::size_t classCell[ColumnGroup::kCapacity];
-                std::uint32_t classLanes[ColumnGroup::kCapacity];
-                std::uint32_t classCount = 0;
-                for (std::uint32_t lane = 0; lane < count; ++lane) {
-                    if (ox[lane] >= in.pguWidth) {
-                        continue;
+            if (crosses && aligned) {
+                // The common case, kept tight: all lanes leave the row at the same sample and so
+                // add the same run; lanes sharing a destination column add theirs at once. A lane
+                // whose destination column changes on the way is settled on its own.
+                std::size_t cell0 = 0;
+                std::size_t cell1 = 0;
+                int mask0 = 0;
+                int mask1 = 0;
+                auto groupColumns = [&] {
+                    mask0 = mask1 = 0;
+                    for (std::uint32_t lane = 0; lane < count; ++lane) {
+                        if (ox[lane] >= in.pguWidth) {
+                            continue;
+                        }
+                        const std::size_t cell = std::size_t{ox[lane]} * in.pguHeight;
+                        if (mask0 == 0 || cell == cell0) {
+                            cell0 = cell;
+                            mask0 |= 1 << lane;
+                        } else if (mask1 == 0 || cell == cell1) {
+                            cell1 = cell;
+                            mask1 |= 1 << lane;
+                        } else {
+                            return false;
+                        }
                     }
-                    const std::size_t cell = std::size_t{ox[lane]} * in.pguHeight;
-                    std::uint32_t c = 0;
-                    while (c < classCount && classCell[c] != cell) {
-                        ++c;
+                    return true;
+                };
+                if (groupColumns()) {
+                    std::uint32_t lanes0 = kLanesIn[mask0];
+                    std::uint32_t lanes1 = kLanesIn[mask1];
+                    std::uint32_t from = start[0];
+                    __m128i fromSums = LoadQuad(prefixSums + from);
+                    std::uint32_t at = guess;
+                    bool grouped = true;
+                    for (;;) {
+                        const __m128i atSums = LoadQuad(prefixSums + at);
+                        const __m128i run = _mm_sub_epi32(atSums, fromSums);
+                        if (at < firstColumnChange) {
+                            if (lanes0 != 0) {
+                                AddRun(sums, cell0 + row, Times(run, lanes0));
+                            }
+                            if (lanes1 != 0) {
+                                AddRun(sums, cell1 + row, Times(run, lanes1));
+                            }
+                        } else {
+                            int changing = 0;
+                            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                                changing |= nextX[lane] <= at ? 1 << lane : 0;
+                            }
+                            const std::uint32_t staying0 = kLanesIn[mask0 & ~changing];
+                            const std::uint32_t staying1 = kLanesIn[mask1 & ~changing];
+                            if (staying0 != 0) {
+                                AddRun(sums, cell0 + row, Times(run, staying0));
+                            }
+                            if (staying1 != 0) {
+                                AddRun(sums, cell1 + row, Times(run, staying1));
+                            }
+                            firstColumnChange = end;
+                            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                                if (((changing >> lane) & 1) != 0) {
+                                    SettleColumnChange(lines[lane].x, first, end, from, at, row,
+                                                       ox[lane], nextX[lane]);
+                                }
+                                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
+                            }
+                            grouped = groupColumns();
+                            lanes0 = kLanesIn[mask0];
+                            lanes1 = kLanesIn[mask1];
+                        }
+                        fromSums = atSums;
+                        from = at;
+                        nextRow();
+                        if (row == rowHigh || !grouped) {
+                            break;
+                        }
+                        at = static_cast<std::uint32_t>(
+                            std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1,
+                                       lowestGuess, highestGuess));
+                        if (!crossAt(at)) {
+                            break;
+                        }
                     }
-                    if (c == classCount) {
-                        classCell[classCount] = cell;
-                        classLanes[classCount++] = 0;
-                    }
-                    ++classLanes[c];
+                    start[0] = start[1] = start[2] = start[3] = from;
+                    continue;
                 }
-                // Mostly one or two destination columns: kept in registers.
-                const std::size_t cell0 = classCount > 0 ? classCell[0] : 0;
-                const std::size_t cell1 = classCount > 1 ? classCell[1] : 0;
-                const std::uint32_t lanes0 = classCount > 0 ? classLanes[0] : 0;
-                const std::uint32_t lanes1 = classCount > 1 ? classLanes[1] : 0;
-                std::uint32_t from = start[0];
-                __m128i fromSums = LoadQuad(prefixSums + from);
-                std::uint32_t at = guess;
-                for (;;) {
-                    const __m128i atSums = LoadQuad(prefixSums + at);
-                    const __m128i run = _mm_sub_epi32(atSums, fromSums);
-                    if (classCount > 2) {
-                        for (std::uint32_t c = 0; c < classCount; ++c) {
-                            AddRun(sums, classCell[c] + row, Times(run, classLanes[c]));
-                        }
-                    } else {
-                        if (classCount > 0) {
-                            AddRun(sums, cell0 + row, Times(run, lanes0));
-                        }
-                        if (classCount > 1) {
-                            AddRun(sums, cell1 + row, Times(run, lanes1));
-                        }
-                    }
-                    fromSums = atSums;
-                    from = at;
-                    nextRow();
-                    if (row == rowHigh) {
-                        break;
-                    }
-                    at = static_cast<std::uint32_t>(
-                        std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1,
-                                   lowestGuess, highestGuess));
-                    if (at >= firstColumnChange || !crossAt(at)) {
-                        break;
-                    }
-                }
-                start[0] = start[1] = start[2] = start[3] = from;
-                continue;
             }
             if (crosses) {
                 // Every lane leaves the row at the guess; lanes whose destination column changes
@@ -324,8 +353,8 @@ struct FastWarp {
                                          std::size_t{ox[lane]} * in.pguHeight + row);
                         }
                     } else {
-                        RowRun(lines[lane].x, first, end, start[lane], guess, row, ox[lane]);
-                        findNextX(lane);
+                        SettleColumnChange(lines[lane].x, first, end, start[lane], guess, row,
+                                           ox[lane], nextX[lane]);
                     }
                     start[lane] = guess;
                 }
@@ -367,6 +396,32 @@ struct FastWarp {
                 RowRun(lines[lane].x, first, end, start[lane], end, rowHigh, ox[lane]);
             }
         }
+    }
+
+    // Samples from to to - 1 of a lane, all in destination row oy, where the lane's destination
+    // column ox changes at sample nextX (from < nextX <= to): ox and nextX become those at to.
+    void SettleColumnChange(const AxisLine& lineX, std::uint32_t first, std::uint32_t end,
+                            std::uint32_t from, std::uint32_t to, std::uint32_t oy,
+                            std::uint32_t& ox, std::uint32_t& nextX) {
+        const float* ty = rows.ty.get();
+        const std::uint32_t change = nextX;
+        if (ox < in.pguWidth && change > from) {
+            AddPrefixRun(from, change, std::size_t{ox} * in.pguHeight + oy);
+        }
+        ox = lineX.Category(lineX.At(ty[change]));
+        const auto passed = [&] {
+            return lineX.rising ? ox - lineX.firstCategory : lineX.firstCategory - ox;
+        };
+        nextX = passed() < lineX.changes ? Boundary(lineX, ty, first, end, passed() + 1u) : end;
+        if (nextX > to) {
+            if (ox < in.pguWidth && to > change) {
+                AddPrefixRun(change, to, std::size_t{ox} * in.pguHeight + oy);
+            }
+            return;
+        }
+        // More changes before the next row: the rest the general way.
+        RowRun(lineX, first, end, change, to, oy, ox);
+        nextX = passed() < lineX.changes ? Boundary(lineX, ty, first, end, passed() + 1u) : end;
     }
 
     // Samples from to to - 1 of the segment [first, end), all in destination row oy; ox is the
@@ -606,7 +661,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     ColumnPrefix prefix;
     PixelSums sums;
     // Under "Nearest" a pixel takes at most five samples, read one by one: no prefix sums.
-    const std::size_t prefixEntries = algorithm == 0 ? 0 : sizes.rowSamples + std::size_t{1};
+    const std::size_t prefixEntries =
+        algorithm == 0 ? 0 : sizes.rowSamples + std::size_t{1} + kPrefixSlack;
     prefix.sums.reset(new (std::nothrow) LaneQuad[prefixEntries]);
     if (!prefix.sums || !BuildSampleRows(inputs, rows) ||
         !AllocatePixelSums(sums, sizes.pixelCount,
