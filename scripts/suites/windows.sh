@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows suite: cross-builds QORPlugin.dll, the tests and the tools with MinGW-w64 into
-# build-windows/, runs the tests under Wine (each in a process of its own, as on Linux) and, when
-# qorwarp.exe was built, warps the bundled sample with it and compares the image with the Linux
-# build's. Runs after the Linux suite, whose build in build/ it compares against.
+# build-windows/, runs the tests under Wine (each in a process of its own, as on Linux), then warps
+# the bundled sample with qorwarp.exe and fails unless the image has the bytes of the Linux build's.
+# Runs after the Linux suite, whose build in build/ it compares against.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-windows"
@@ -32,33 +32,35 @@ configure() {
         -DQOR_LINUX_BUILD_DIR="$linux_build" "$@" >"$build/configure.log" 2>&1
 }
 if ! configure -DQOR_BUILD_TOOLS=ON; then
-    echo "note: the tools do not cross-build (see $build/configure.log); building without them:"
-    grep -m 3 -A 3 "CMake Error" "$build/configure.log" || true
-    configure -DQOR_BUILD_TOOLS=OFF || { cat "$build/configure.log"; exit 1; }
+    cat "$build/configure.log" >&2
+    echo "the cross build does not configure (the tools included); see above" >&2
+    exit 1
 fi
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
-# The bundled sample through qorwarp.exe under Wine: the same image bytes as the Linux build's.
-# The Windows program gets Windows paths (Wine's drive Z: is the root of this file system).
+# The bundled sample through qorwarp.exe under Wine, with the command of scripts/warp-sample.sh:
+# the same image bytes as the Linux build's. The Windows program gets Windows paths (Wine's drive
+# Z: is the root of this file system) and its default plug-in, the QORPlugin.dll beside it.
 windows_tool="$build/tools/qorwarp/qorwarp.exe"
 linux_tool="$linux_build/tools/qorwarp/qorwarp"
-if [[ -x "$linux_tool" && -f "$windows_tool" ]]; then
-    out="$build/sample"
-    mkdir -p "$out"
-    rm -f "$out/linux.png" "$out/windows.png"
-    sample=(--pgu 800x480 --height 1200 --rotation 0)
-    "$linux_tool" warp --warping "$root/examples/sample.warp" \
-        --input "$root/examples/test-card.png" --output "$out/linux.png" "${sample[@]}" >/dev/null
-    wine "$windows_tool" warp --warping "$(winepath -w "$root/examples/sample.warp")" \
-        --input "$(winepath -w "$root/examples/test-card.png")" \
-        --output "$(winepath -w "$out/windows.png")" \
-        --plugin "$(winepath -w "$build/src/QORPlugin.dll")" "${sample[@]}"
-    if ! cmp "$out/linux.png" "$out/windows.png"; then
-        echo "qorwarp.exe warped the sample into other bytes than the Linux build" >&2
+for tool in "$windows_tool" "$linux_tool"; do
+    if [[ ! -f "$tool" ]]; then
+        echo "$tool is missing: both builds must make qorwarp to compare the warped sample" >&2
         exit 1
     fi
-    echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.png)"
-else
-    echo "note: no qorwarp.exe (or no Linux qorwarp) to compare the warped sample with"
+done
+out="$build/sample"
+mkdir -p "$out"
+rm -f "$out/linux.png" "$out/windows.png"
+sample=(--pgu 800x480 --height 1200 --rotation 0)
+"$linux_tool" warp --warping "$root/examples/sample.warp" \
+    --input "$root/examples/test-card.png" --output "$out/linux.png" "${sample[@]}" >/dev/null
+wine "$windows_tool" warp --warping "$(winepath -w "$root/examples/sample.warp")" \
+    --input "$(winepath -w "$root/examples/test-card.png")" \
+    --output "$(winepath -w "$out/windows.png")" "${sample[@]}" </dev/null
+if ! cmp "$out/linux.png" "$out/windows.png"; then
+    echo "qorwarp.exe warped the sample into other bytes than the Linux build's qorwarp" >&2
+    exit 1
 fi
+echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.png)"
