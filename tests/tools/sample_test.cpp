@@ -13,7 +13,7 @@ TEST(BundledSample, IsWhatMakeSampleWrites) {
                                           "--test-card", folder / "test-card.png"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(ReadTextFile(folder / "sample.warp"), ReadTextFile(ExamplePath("sample.warp")));
-    // Compressed bytes may differ between libpng versions; the pixels may not.
+    // The compressed bytes depend on the encoder that wrote the bundled card; the pixels may not.
     const Image made = ReadImageFile(folder / "test-card.png");
     const Image bundled = ReadImageFile(ExamplePath("test-card.png"));
     EXPECT_EQ(made.width, bundled.width);
