@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <limits>
 #include <new>
 
@@ -393,7 +392,11 @@ struct FastWarp {
         }
         if (rowHigh < in.pguHeight) {
             for (std::uint32_t lane = 0; lane < count; ++lane) {
-                RowRun(lines[lane].x, first, end, start[lane], end, rowHigh, ox[lane]);
+                if (nextX[lane] < end) {
+                    RowRun(lines[lane].x, first, end, start[lane], end, rowHigh, ox[lane]);
+                } else if (ox[lane] < in.pguWidth && end > start[lane]) {
+                    AddPrefixRun(start[lane], end, std::size_t{ox[lane]} * in.pguHeight + rowHigh);
+                }
             }
         }
     }
