@@ -246,6 +246,16 @@ TEST(FastWarpIdentity, RealisticGridOnWideAndTallStrips) {
     ExpectIdentical({1920, 4, 640, 480, 33, 17, GridKind::Flipped, 402}, true);
 }
 
+// Square PGUs large enough for neighbouring columns to cross many rows of a grid cell together.
+TEST(FastWarpIdentity, ColumnsCrossingCellsTogether) {
+    std::uint32_t seed = 600;
+    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Outside,
+                                GridKind::Folded, GridKind::FlatColumns}) {
+        ExpectIdentical({160, 120, 160, 120, 9, 7, kind, ++seed}, true);
+        ExpectIdentical({97, 133, 211, 57, 4, 3, kind, ++seed});
+    }
+}
+
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
 TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);
