@@ -6,12 +6,12 @@
 
 namespace qor {
 
-// The warp at the speed of the machine, output identical byte for byte to WarpImageReference for
-// every input that passed CheckWarpInputs. Instead of evaluating every sample it follows each
-// column of samples through each grid cell, where the destination moves monotonically with v: it
-// finds where the destination pixel changes and adds each run of samples at once from prefix sums
-// of the input column. Returns 0, or 15 when its working memory cannot be allocated (the output is
-// then untouched). Starts no thread.
+// The fast warp, output identical byte for byte to WarpImageReference for every input that passed
+// CheckWarpInputs. Instead of evaluating every sample it follows each column of samples through
+// each grid cell, where the destination moves monotonically with v: it finds where the destination
+// pixel changes and adds each run of samples at once (under "Bilinear" from prefix sums of the
+// input column, several neighbouring columns together). Returns 0, or 15 when its working memory
+// cannot be allocated (the output is then untouched). Starts no thread.
 std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm, std::uint8_t* output);
 
 // The run-by-run engine WarpImageFast uses, whatever working memory its tables take: for tests that
