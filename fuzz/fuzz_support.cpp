@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace qor::fuzz {
 namespace {
@@ -54,30 +53,6 @@ test::Text WriteWorkFile(const std::string& name, std::string_view bytes) {
         Require(static_cast<bool>(file), "the work file can be written");
     }
     return test::ToText(path.string());
-}
-
-std::string WarpingFileText(const std::vector<float>& rotations, const std::vector<float>& heights,
-                            std::uint32_t columns, std::uint32_t rows,
-                            const std::vector<std::vector<std::uint32_t>>& grids) {
-    std::ostringstream text;
-    text.precision(9);
-    text << "TARVO - Warping file v1.0\nfuzz host file\n0\n"
-         << rotations.size() << ' ' << columns << ' ' << rows << '\n';
-    for (float rotation : rotations) {
-        text << rotation << ' ';
-    }
-    text << '\n';
-    for (float height : heights) {
-        text << height << ' ';
-    }
-    text << '\n';
-    for (const auto& grid : grids) {
-        for (std::uint32_t value : grid) {
-            text << value << ' ';
-        }
-        text << '\n';
-    }
-    return text.str();
 }
 
 void SetUnsignedInt(const QORChar* name, const std::uint32_t* value) {

@@ -3,6 +3,7 @@
 // What both fuzz targets share: the plug-in loaded once per process, a private directory for the
 // warping files they write, and a check that stops the run with a message when a property fails.
 #include "plugin_library.h"
+#include "warping_file_text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,10 +26,7 @@ const std::filesystem::path& WorkDirectory();
 // Writes the bytes to the named file of the work directory; returns its path as interface text.
 test::Text WriteWorkFile(const std::string& name, std::string_view bytes);
 
-// Text of a warping file: header, free line, leading integer, counts, labels and grids.
-std::string WarpingFileText(const std::vector<float>& rotations, const std::vector<float>& heights,
-                            std::uint32_t columns, std::uint32_t rows,
-                            const std::vector<std::vector<std::uint32_t>>& grids);
+using test::WarpingFileText;
 
 // Sets one parameter through its setter and requires the status.
 void SetUnsignedInt(const QORChar* name, const std::uint32_t* value);

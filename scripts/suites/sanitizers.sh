@@ -17,9 +17,7 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 status=0
-# The library-interface check is left out: under the sanitizers the plug-in needs their runtime.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 \
-    -E '^LibraryInterface\.' || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
 if compgen -G "$reports/*" >/dev/null; then
     echo "sanitizer reports:"
     cat "$reports"/*

@@ -5,46 +5,15 @@
 // here allows.
 #include "plugin_session.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_NO_ADDRESS_LIMIT
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_NO_ADDRESS_LIMIT
-#endif
-#endif
-#ifndef __linux__
-#define QOR_NO_ADDRESS_LIMIT
-#endif
+#include "address_space_limit.h"
 
-#ifndef QOR_NO_ADDRESS_LIMIT
-#include <sys/resource.h>
-
+#ifdef QOR_HAS_ADDRESS_SPACE_LIMIT
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
 namespace qor::test {
 namespace {
-
-// Limits the address space to what the process maps now plus the headroom, for its lifetime.
-class AddressSpaceLimit {
-  public:
-    explicit AddressSpaceLimit(std::size_t headroom) {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream statm("/proc/self/statm");
-        std::size_t pages = 0;
-        statm >> pages;
-        rlimit limited = saved_;
-        limited.rlim_cur = pages * 4096 + headroom;
-        setrlimit(RLIMIT_AS, &limited);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-};
 
 // Takes every block the C library can still hand out, largest first, until not even a small one is
 // left, and gives them back. Its list is allocated ahead, while there is memory.

@@ -1,44 +1,15 @@
 // When memory runs out the plug-in reports it and changes nothing: the warp with 15 and an
-// untouched output, the loader with 13 and the data loaded before still in place. The address space
-// of the test process is limited to provoke it (Linux; not under AddressSanitizer, which reserves
-// far more address space than any limit here allows).
+// untouched output, the loader with 13 and the data loaded before still in place.
 #include "plugin_session.h"
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_NO_ADDRESS_LIMIT
-#endif
-#endif
-#else
-#define QOR_NO_ADDRESS_LIMIT
-#endif
+#include "address_space_limit.h"
 
-#ifndef QOR_NO_ADDRESS_LIMIT
-#include <sys/resource.h>
-
+#ifdef QOR_HAS_ADDRESS_SPACE_LIMIT
+#include <algorithm>
 #include <fstream>
 
 namespace qor::test {
 namespace {
-
-// Limits the address space to what the process maps now plus some headroom, for its lifetime.
-class AddressSpaceLimit {
-  public:
-    explicit AddressSpaceLimit(std::size_t headroom) {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream statm("/proc/self/statm");
-        std::size_t pages = 0;
-        statm >> pages;
-        rlimit limited = saved_;
-        limited.rlim_cur = pages * 4096 + headroom;
-        setrlimit(RLIMIT_AS, &limited);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-
-  private:
-    rlimit saved_{};
-};
 
 using MemoryExhaustion = PluginSession;
 

@@ -4,6 +4,7 @@
 // in a process of its own, so the state is the one right after loading), temporary warping files,
 // host images and the console output.
 #include "plugin_library.h"
+#include "warping_file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,6 @@ struct HostWarp {
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> output;
 };
-
-// Text of a warping file: header, comment line, leading integer, counts, then the labels and grids.
-std::string WarpingFileText(const std::vector<float>& rotations, const std::vector<float>& heights,
-                            std::uint32_t columns, std::uint32_t rows,
-                            const std::vector<std::vector<std::uint32_t>>& grids,
-                            const std::string& header = "TARVO - Warping file v1.0");
 
 class PluginSession : public ::testing::Test {
   protected:
