@@ -21,18 +21,17 @@ void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpI
         const std::uint8_t* pixel = column + run.iy * rowStride;
         const __m128i once =
             _mm_setr_epi32(pixel[0], pixel[1], pixel[2], static_cast<int>(kCountUnit));
+        // Two entries at a time; one written past the run is written again by the next run (and
+        // past the last run it falls into the slack).
         const __m128i twice = _mm_add_epi32(once, once);
-        const __m128i thrice = _mm_add_epi32(twice, once);
-        const __m128i fourfold = _mm_add_epi32(twice, twice);
-        // Four entries at a time; those written past the run are written again by the next run
-        // (and past the last run they fall into the slack).
         LaneQuad* const runEnd = sums + run.end + 1u;
-        for (; out < runEnd; out += 4) {
-            StoreQuad(out, _mm_add_epi32(total, once));
-            StoreQuad(out + 1, _mm_add_epi32(total, twice));
-            StoreQuad(out + 2, _mm_add_epi32(total, thrice));
-            StoreQuad(out + 3, _mm_add_epi32(total, fourfold));
-            total = _mm_add_epi32(total, fourfold);
+        __m128i odd = _mm_add_epi32(total, once);
+        __m128i even = _mm_add_epi32(total, twice);
+        for (; out < runEnd; out += 2) {
+            StoreQuad(out, odd);
+            StoreQuad(out + 1, even);
+            odd = _mm_add_epi32(odd, twice);
+            even = _mm_add_epi32(even, twice);
         }
         // Back to the run's last entry.
         total = LoadQuad(runEnd - 1);

@@ -23,28 +23,30 @@ struct GridPoint {
     float y;
 };
 
-// The number of lanes in a mask of four.
-constexpr std::uint32_t kLanesIn[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-
-// n copies of a run added up, n from 1 to 4.
-__m128i Times(__m128i run, std::uint32_t n) {
-    const __m128i twice = _mm_add_epi32(run, run);
-    switch (n) {
-    case 1:
-        return run;
-    case 2:
-        return twice;
-    case 3:
-        return _mm_add_epi32(twice, run);
-    default:
-        return _mm_add_epi32(twice, twice);
-    }
+// The number of lanes set in a mask.
+std::uint32_t LanesIn(std::uint32_t mask) {
+    mask = mask - ((mask >> 1) & 0x55555555u);
+    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Up to four neighbouring columns that read the same input column between the same two grid
-// columns.
+// n copies of a run added up, lane by lane modulo 2^32 (SSE2 has no 32-bit lane product).
+__m128i Times(__m128i run, std::uint32_t n) {
+    if (n <= 1) {
+        return n == 0 ? _mm_setzero_si128() : run;
+    }
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i even = _mm_mul_epu32(run, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(run, 32), factor);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
+// at 1:1) that read the same input column between the same two grid columns.
 struct ColumnGroup {
-    static constexpr std::uint32_t kCapacity = 4;
+    static constexpr std::uint32_t kCapacity = 12;
+    static constexpr std::uint32_t kVectors = (kCapacity + 3u) / 4u;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 
@@ -170,7 +172,7 @@ struct FastWarp {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
         SegmentLines lines[ColumnGroup::kCapacity];
-        // Up to four lanes' runs are added at once: kLongestRun bounds their sum.
+        // All lanes' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             lines[lane] = Lines(group.columns[lane], segment);
@@ -187,18 +189,32 @@ struct FastWarp {
         Lockstep(lines, group.count, first, end);
     }
 
-    // The lanes go up the rows of the segment together. For each row boundary one guess of the
-    // sample where the lanes cross it is checked for all lanes at once; lanes that cross elsewhere,
-    // and lanes that change destination column on the way, are settled one by one.
+    // The lanes go up the rows of the segment together. All read the same input column, so what
+    // a destination pixel gathers from several lanes is a sum of prefix-sum differences, and only
+    // where each lane crosses each row boundary matters, not the order. Lanes with the same
+    // destination column share a slot; per row boundary a slot adds the prefix sums at its lanes'
+    // crossings minus those at their previous crossings. A lane that changes destination column
+    // within a row closes its part in the old slot and opens it in the new one at that sample.
     void Lockstep(const SegmentLines* lines, std::uint32_t count, std::uint32_t first,
                   std::uint32_t end) {
         const float* ty = rows.ty.get();
         const LaneQuad* prefixSums = prefix.sums.get();
-        alignas(16) float slopes[4];
-        alignas(16) float offsets[4];
-        std::uint32_t start[4];
-        std::uint32_t ox[4];
-        std::uint32_t nextX[4]; // the first sample at which the lane's destination column changes
+        constexpr std::uint32_t kLanes = ColumnGroup::kVectors * 4u;
+        alignas(16) float slopes[kLanes];
+        alignas(16) float offsets[kLanes];
+        std::uint32_t ox[kLanes];
+        std::uint32_t nextX[kLanes]; // the first sample at which the lane's column changes
+        std::uint32_t slotOf[kLanes];
+        std::uint32_t crossing[kLanes]; // the lane's first sample past the current row
+        constexpr std::uint32_t kFreeSlot = std::numeric_limits<std::uint32_t>::max();
+        struct Slot {
+            std::uint32_t column;
+            std::uint32_t lanes; // mask
+            std::uint32_t count; // of lanes
+            __m128i pending;     // minus the prefix sums where the row's runs start
+        };
+        Slot slots[ColumnGroup::kCapacity];
+        std::uint32_t slotCount = 0;
         std::uint32_t rowLow = lines[0].y.firstCategory;
         std::uint32_t rowHigh = 0;
         auto findNextX = [&](std::uint32_t lane) {
@@ -208,25 +224,138 @@ struct FastWarp {
             nextX[lane] =
                 passed < lineX.changes ? Boundary(lineX, ty, first, end, passed + 1u) : end;
         };
-        for (std::uint32_t lane = 0; lane < 4; ++lane) {
+        // A slot of the column, a free one or a new one: every slot in use holds a lane.
+        auto slotFor = [&](std::uint32_t column) {
+            std::uint32_t free = slotCount;
+            for (std::uint32_t s = 0; s < slotCount; ++s) {
+                if (slots[s].column == column) {
+                    return s;
+                }
+                if (slots[s].column == kFreeSlot && free == slotCount) {
+                    free = s;
+                }
+            }
+            slots[free] = Slot{column, 0, 0, _mm_setzero_si128()};
+            slotCount = std::max(slotCount, free + 1u);
+            return free;
+        };
+        auto addRow = [&](const Slot& slot, std::uint32_t row, __m128i run) {
+            if (slot.column < in.pguWidth && row < in.pguHeight) {
+                AddRun(sums, std::size_t{slot.column} * in.pguHeight + row, run);
+            }
+        };
+        for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
             const SegmentLines& l = lines[lane < count ? lane : 0];
             slopes[lane] = l.y.d;
             offsets[lane] = l.y.l;
-            start[lane] = first;
-            ox[lane] = l.x.firstCategory;
-            rowLow = std::min(rowLow, l.y.firstCategory);
-            rowHigh = std::max(rowHigh, l.y.CategoryAfter(l.y.changes));
         }
+        const __m128i firstSums = LoadQuad(prefixSums + first);
         std::uint32_t firstColumnChange = end;
         for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const SegmentLines& l = lines[lane];
+            rowLow = std::min(rowLow, l.y.firstCategory);
+            rowHigh = std::max(rowHigh, l.y.CategoryAfter(l.y.changes));
+            ox[lane] = l.x.firstCategory;
             findNextX(lane);
             firstColumnChange = std::min(firstColumnChange, nextX[lane]);
+            const std::uint32_t s = slotFor(ox[lane]);
+            slotOf[lane] = s;
+            slots[s].lanes |= 1u << lane;
+            ++slots[s].count;
+            slots[s].pending = _mm_sub_epi32(slots[s].pending, firstSums);
         }
-        const __m128 slopeY = _mm_load_ps(slopes);
-        const __m128 offsetY = _mm_load_ps(offsets);
+        __m128 slopeY[ColumnGroup::kVectors];
+        __m128 offsetY[ColumnGroup::kVectors];
+        for (std::uint32_t k = 0; k < ColumnGroup::kVectors; ++k) {
+            slopeY[k] = _mm_load_ps(slopes + 4u * k);
+            offsetY[k] = _mm_load_ps(offsets + 4u * k);
+        }
         const __m128 scaleYs = _mm_set1_ps(scaleY);
-        const int allLanes = (1 << count) - 1;
-        bool aligned = true; // every lane's run starts at the same sample
+        const std::uint32_t allLanes = (1u << count) - 1u;
+
+        // The lanes whose scaled Y at sample k lies short of the target.
+        auto shortOf = [&](std::uint32_t k, __m128 targets) {
+            const __m128 t = _mm_set1_ps(ty[k]);
+            std::uint32_t mask = 0;
+            for (std::uint32_t v = 0; v < ColumnGroup::kVectors; ++v) {
+                const __m128 y =
+                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopeY[v], t), offsetY[v]), scaleYs);
+                mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(y, targets)))
+                        << (4u * v);
+            }
+            return ~mask & allLanes;
+        };
+        // The exact crossing of one lane, wherever it lies.
+        auto exactCrossing = [&](std::uint32_t lane, std::uint32_t row) {
+            const AxisLine& lineY = lines[lane].y;
+            if (row < lineY.firstCategory) {
+                return first;
+            }
+            if (row >= lineY.CategoryAfter(lineY.changes)) {
+                return end;
+            }
+            return Boundary(lineY, ty, first, end, row - lineY.firstCategory + 1u);
+        };
+        // Lanes whose column changes before their crossing: each change closes the lane's part
+        // of the row in its old slot and opens it in the new one. A slot left empty is complete
+        // for the row and is freed.
+        auto settleColumnChanges = [&](std::uint32_t row, std::uint32_t bound, auto&& crossingOf) {
+            firstColumnChange = end;
+            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                while (nextX[lane] <= bound && nextX[lane] < end &&
+                       nextX[lane] <= crossingOf(lane)) {
+                    const std::uint32_t change = nextX[lane];
+                    const __m128i at = LoadQuad(prefixSums + change);
+                    Slot& old = slots[slotOf[lane]];
+                    old.pending = _mm_add_epi32(old.pending, at);
+                    old.lanes &= ~(1u << lane);
+                    --old.count;
+                    if (old.lanes == 0) {
+                        addRow(old, row, old.pending);
+                        old = Slot{kFreeSlot, 0, 0, _mm_setzero_si128()};
+                    }
+                    ox[lane] = lines[lane].x.Category(lines[lane].x.At(ty[change]));
+                    const std::uint32_t s = slotFor(ox[lane]);
+                    slotOf[lane] = s;
+                    slots[s].lanes |= 1u << lane;
+                    ++slots[s].count;
+                    slots[s].pending = _mm_sub_epi32(slots[s].pending, at);
+                    findNextX(lane);
+                }
+                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
+            }
+        };
+        // Adds each slot's runs of the row and starts the next row there; free slots are dropped.
+        auto flush = [&](std::uint32_t row, auto&& crossingSums) {
+            std::uint32_t kept = 0;
+            for (std::uint32_t s = 0; s < slotCount; ++s) {
+                Slot slot = slots[s];
+                if (slot.column == kFreeSlot) {
+                    continue;
+                }
+                const __m128i reached = crossingSums(slot);
+                addRow(slot, row, _mm_add_epi32(slot.pending, reached));
+                slot.pending = _mm_sub_epi32(_mm_setzero_si128(), reached);
+                if (kept != s) {
+                    for (std::uint32_t lane = 0; lane < count; ++lane) {
+                        if (((slot.lanes >> lane) & 1u) != 0) {
+                            slotOf[lane] = kept;
+                        }
+                    }
+                }
+                slots[kept++] = slot;
+            }
+            slotCount = kept;
+        };
+        auto sumsAtCrossings = [&](const Slot& slot) {
+            __m128i total = _mm_setzero_si128();
+            for (std::uint32_t lane = 0; lane < count; ++lane) {
+                if (((slot.lanes >> lane) & 1u) != 0) {
+                    total = _mm_add_epi32(total, LoadQuad(prefixSums + crossing[lane]));
+                }
+            }
+            return total;
+        };
 
         const AxisLine& guide = lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first) + 1;
@@ -234,226 +363,61 @@ struct FastWarp {
         double estimate = guide.first + (double{static_cast<float>(rowLow) + 0.5f} - guide.z0) *
                                             guide.samplesPerUnit;
         float target = static_cast<float>(rowLow) + 0.5f;
-        // Whether every lane crosses the boundary above `row` at `guess`.
-        auto crossAt = [&](std::uint32_t guess) {
-            const __m128 targets = _mm_set1_ps(target);
-            const __m128 yBefore = _mm_mul_ps(
-                _mm_add_ps(_mm_mul_ps(slopeY, _mm_set1_ps(ty[guess - 1u])), offsetY), scaleYs);
-            const __m128 yAt = _mm_mul_ps(
-                _mm_add_ps(_mm_mul_ps(slopeY, _mm_set1_ps(ty[guess])), offsetY), scaleYs);
-            return (_mm_movemask_ps(
-                        _mm_andnot_ps(_mm_cmpge_ps(yBefore, targets), _mm_cmpge_ps(yAt, targets))) &
-                    allLanes) == allLanes;
-        };
-        std::uint32_t row = rowLow;
-        auto nextRow = [&] {
-            ++row;
-            estimate += guide.samplesPerUnit;
-            target += 1.0f;
-        };
-        while (row < rowHigh) {
+        for (std::uint32_t row = rowLow; row < rowHigh; ++row) {
             const auto guess = static_cast<std::uint32_t>(
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
-            const bool crosses = crossAt(guess);
-            if (crosses && aligned) {
-                // The common case, kept tight: all lanes leave the row at the same sample and so
-                // add the same run; lanes sharing a destination column add theirs at once. A lane
-                // whose destination column changes on the way is settled on its own.
-                std::size_t cell0 = 0;
-                std::size_t cell1 = 0;
-                int mask0 = 0;
-                int mask1 = 0;
-                auto groupColumns = [&] {
-                    mask0 = mask1 = 0;
-                    for (std::uint32_t lane = 0; lane < count; ++lane) {
-                        if (ox[lane] >= in.pguWidth) {
-                            continue;
-                        }
-                        const std::size_t cell = std::size_t{ox[lane]} * in.pguHeight;
-                        if (mask0 == 0 || cell == cell0) {
-                            cell0 = cell;
-                            mask0 |= 1 << lane;
-                        } else if (mask1 == 0 || cell == cell1) {
-                            cell1 = cell;
-                            mask1 |= 1 << lane;
-                        } else {
-                            return false;
-                        }
-                    }
-                    return true;
-                };
-                if (groupColumns()) {
-                    std::uint32_t lanes0 = kLanesIn[mask0];
-                    std::uint32_t lanes1 = kLanesIn[mask1];
-                    std::uint32_t from = start[0];
-                    __m128i fromSums = LoadQuad(prefixSums + from);
-                    std::uint32_t at = guess;
-                    bool grouped = true;
-                    for (;;) {
-                        const __m128i atSums = LoadQuad(prefixSums + at);
-                        const __m128i run = _mm_sub_epi32(atSums, fromSums);
-                        if (at < firstColumnChange) {
-                            if (lanes0 != 0) {
-                                AddRun(sums, cell0 + row, Times(run, lanes0));
-                            }
-                            if (lanes1 != 0) {
-                                AddRun(sums, cell1 + row, Times(run, lanes1));
-                            }
-                        } else {
-                            int changing = 0;
-                            for (std::uint32_t lane = 0; lane < count; ++lane) {
-                                changing |= nextX[lane] <= at ? 1 << lane : 0;
-                            }
-                            const std::uint32_t staying0 = kLanesIn[mask0 & ~changing];
-                            const std::uint32_t staying1 = kLanesIn[mask1 & ~changing];
-                            if (staying0 != 0) {
-                                AddRun(sums, cell0 + row, Times(run, staying0));
-                            }
-                            if (staying1 != 0) {
-                                AddRun(sums, cell1 + row, Times(run, staying1));
-                            }
-                            firstColumnChange = end;
-                            for (std::uint32_t lane = 0; lane < count; ++lane) {
-                                if (((changing >> lane) & 1) != 0) {
-                                    SettleColumnChange(lines[lane].x, first, end, from, at, row,
-                                                       ox[lane], nextX[lane]);
-                                }
-                                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
-                            }
-                            grouped = groupColumns();
-                            lanes0 = kLanesIn[mask0];
-                            lanes1 = kLanesIn[mask1];
-                        }
-                        fromSums = atSums;
-                        from = at;
-                        nextRow();
-                        if (row == rowHigh || !grouped) {
-                            break;
-                        }
-                        at = static_cast<std::uint32_t>(
-                            std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1,
-                                       lowestGuess, highestGuess));
-                        if (!crossAt(at)) {
-                            break;
-                        }
-                    }
-                    start[0] = start[1] = start[2] = start[3] = from;
-                    continue;
-                }
+            const __m128 targets = _mm_set1_ps(target);
+            estimate += guide.samplesPerUnit;
+            target += 1.0f;
+            // Nearly always every lane crosses at the guess or a sample beside it: lanes short
+            // of the target before the guess cross one later, lanes short at the guess two later.
+            const std::uint32_t shortBefore = shortOf(guess - 1u, targets);
+            const std::uint32_t shortAt = shortOf(guess, targets);
+            bool near = true;
+            if (shortBefore != allLanes && guess - 1u > first) {
+                near = (shortOf(guess - 2u, targets) | shortBefore) == allLanes;
             }
-            if (crosses) {
-                // Every lane leaves the row at the guess; lanes whose destination column changes
-                // on the way or right after are followed on their own.
+            if (near && shortAt != 0 && guess + 1u < end) {
+                near = (shortOf(guess + 1u, targets) & shortAt) == 0;
+            }
+            if (!near) {
                 for (std::uint32_t lane = 0; lane < count; ++lane) {
-                    if (guess < nextX[lane]) {
-                        if (ox[lane] < in.pguWidth) {
-                            AddPrefixRun(start[lane], guess,
-                                         std::size_t{ox[lane]} * in.pguHeight + row);
-                        }
-                    } else {
-                        SettleColumnChange(lines[lane].x, first, end, start[lane], guess, row,
-                                           ox[lane], nextX[lane]);
-                    }
-                    start[lane] = guess;
+                    crossing[lane] = exactCrossing(lane, row);
                 }
-                aligned = true;
-            } else {
-                // Lane by lane: where each leaves the row, and the destination columns on the way.
-                for (std::uint32_t lane = 0; lane < count; ++lane) {
-                    const AxisLine& lineY = lines[lane].y;
-                    std::uint32_t leave = end;
-                    if (row < lineY.firstCategory) {
-                        leave = first;
-                    } else if (row < lineY.CategoryAfter(lineY.changes)) {
-                        leave = Boundary(lineY, ty, first, end, row - lineY.firstCategory + 1u);
-                    }
-                    if (leave < nextX[lane]) {
-                        if (ox[lane] < in.pguWidth && leave > start[lane]) {
-                            AddPrefixRun(start[lane], leave,
-                                         std::size_t{ox[lane]} * in.pguHeight + row);
-                        }
-                    } else {
-                        RowRun(lines[lane].x, first, end, start[lane], leave, row, ox[lane]);
-                        findNextX(lane);
-                    }
-                    start[lane] = leave;
+                settleColumnChanges(row, end, [&](std::uint32_t lane) { return crossing[lane]; });
+                flush(row, sumsAtCrossings);
+                continue;
+            }
+            const std::uint32_t base = guess - 1u;
+            if (firstColumnChange <= guess + 1u) {
+                settleColumnChanges(row, guess + 1u, [&](std::uint32_t lane) {
+                    return base + ((shortBefore >> lane) & 1u) + ((shortAt >> lane) & 1u);
+                });
+            }
+            const __m128i atGuess = LoadQuad(prefixSums + guess);
+            if (shortBefore == allLanes && shortAt == 0) {
+                flush(row, [&](const Slot& slot) { return Times(atGuess, slot.count); });
+                continue;
+            }
+            const __m128i atBase = LoadQuad(prefixSums + base);
+            flush(row, [&](const Slot& slot) {
+                const std::uint32_t n = slot.count;
+                const std::uint32_t late = LanesIn(slot.lanes & shortBefore);
+                const std::uint32_t later = LanesIn(slot.lanes & shortAt);
+                __m128i total =
+                    _mm_add_epi32(Times(atBase, n), Times(_mm_sub_epi32(atGuess, atBase), late));
+                if (later != 0) {
+                    const __m128i afterGuess = LoadQuad(prefixSums + guess + 1u);
+                    total = _mm_add_epi32(total, Times(_mm_sub_epi32(afterGuess, atGuess), later));
                 }
-                aligned = true;
-                for (std::uint32_t lane = 1; lane < count; ++lane) {
-                    aligned = aligned && start[lane] == start[0];
-                }
-            }
-            firstColumnChange = end;
-            for (std::uint32_t lane = 0; lane < count; ++lane) {
-                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
-            }
-            nextRow();
+                return total;
+            });
         }
-        if (rowHigh < in.pguHeight) {
-            for (std::uint32_t lane = 0; lane < count; ++lane) {
-                if (nextX[lane] < end) {
-                    RowRun(lines[lane].x, first, end, start[lane], end, rowHigh, ox[lane]);
-                } else if (ox[lane] < in.pguWidth && end > start[lane]) {
-                    AddPrefixRun(start[lane], end, std::size_t{ox[lane]} * in.pguHeight + rowHigh);
-                }
-            }
-        }
-    }
-
-    // Samples from to to - 1 of a lane, all in destination row oy, where the lane's destination
-    // column ox changes at sample nextX (from < nextX <= to): ox and nextX become those at to.
-    void SettleColumnChange(const AxisLine& lineX, std::uint32_t first, std::uint32_t end,
-                            std::uint32_t from, std::uint32_t to, std::uint32_t oy,
-                            std::uint32_t& ox, std::uint32_t& nextX) {
-        const float* ty = rows.ty.get();
-        const std::uint32_t change = nextX;
-        if (ox < in.pguWidth && change > from) {
-            AddPrefixRun(from, change, std::size_t{ox} * in.pguHeight + oy);
-        }
-        ox = lineX.Category(lineX.At(ty[change]));
-        const auto passed = [&] {
-            return lineX.rising ? ox - lineX.firstCategory : lineX.firstCategory - ox;
-        };
-        nextX = passed() < lineX.changes ? Boundary(lineX, ty, first, end, passed() + 1u) : end;
-        if (nextX > to) {
-            if (ox < in.pguWidth && to > change) {
-                AddPrefixRun(change, to, std::size_t{ox} * in.pguHeight + oy);
-            }
-            return;
-        }
-        // More changes before the next row: the rest the general way.
-        RowRun(lineX, first, end, change, to, oy, ox);
-        nextX = passed() < lineX.changes ? Boundary(lineX, ty, first, end, passed() + 1u) : end;
-    }
-
-    // Samples from to to - 1 of the segment [first, end), all in destination row oy; ox is the
-    // destination column at from and becomes the one at to.
-    void RowRun(const AxisLine& lineX, std::uint32_t first, std::uint32_t end, std::uint32_t from,
-                std::uint32_t to, std::uint32_t oy, std::uint32_t& ox) {
-        const float* ty = rows.ty.get();
-        while (from < to) {
-            const std::uint32_t passedX =
-                lineX.rising ? ox - lineX.firstCategory : lineX.firstCategory - ox;
-            const std::uint32_t changeX =
-                passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
-            const std::uint32_t pieceEnd = std::min(changeX, to);
-            if (ox < in.pguWidth) {
-                AddSamples(from, pieceEnd, std::size_t{ox} * in.pguHeight + oy);
-            }
-            from = pieceEnd;
-            if (from < end) {
-                ox = lineX.Category(lineX.At(ty[from]));
-            }
-        }
-    }
-
-    // Under "Bilinear": samples first to end - 1 (at most kLongestRun) of the column, all on one
-    // pixel.
-    void AddPrefixRun(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
-        const LaneQuad* prefixSums = prefix.sums.get();
-        AddRun(sums, pixel,
-               _mm_sub_epi32(LoadQuad(prefixSums + end), LoadQuad(prefixSums + first)));
+        // The last row reaches the end of the segment.
+        settleColumnChanges(rowHigh, end, [&](std::uint32_t) { return end; });
+        const __m128i atEnd = LoadQuad(prefixSums + end);
+        flush(rowHigh, [&](const Slot& slot) { return Times(atEnd, slot.count); });
     }
 
     // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox. Under

@@ -256,6 +256,18 @@ TEST(FastWarpIdentity, ColumnsCrossingCellsTogether) {
     }
 }
 
+// PGUs much wider than the input: a dozen sample columns and more read each input column, so whole
+// groups of columns go up a cell together, crossing a row at neighbouring samples (or, in the fine
+// jittered grid, farther apart) and changing destination column within a row.
+TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
+    std::uint32_t seed = 700;
+    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Outside}) {
+        ExpectIdentical({240, 200, 20, 50, 9, 7, kind, ++seed}, true);
+        ExpectIdentical({240, 200, 20, 50, 65, 9, kind, ++seed});
+        ExpectIdentical({331, 157, 23, 157, 5, 17, kind, ++seed});
+    }
+}
+
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
 TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);
