@@ -203,7 +203,8 @@ struct FastWarp {
         alignas(16) float slopes[kLanes];
         alignas(16) float offsets[kLanes];
         std::uint32_t ox[kLanes];
-        std::uint32_t nextX[kLanes]; // the first sample at which the lane's column changes
+        // The first sample at which the lane's column changes; padding lanes never change.
+        alignas(16) std::uint32_t nextX[kLanes];
         std::uint32_t slotOf[kLanes];
         std::uint32_t crossing[kLanes]; // the lane's first sample past the current row
         constexpr std::uint32_t kFreeSlot = std::numeric_limits<std::uint32_t>::max();
@@ -248,6 +249,7 @@ struct FastWarp {
             const SegmentLines& l = lines[lane < count ? lane : 0];
             slopes[lane] = l.y.d;
             offsets[lane] = l.y.l;
+            nextX[lane] = end;
         }
         const __m128i firstSums = LoadQuad(prefixSums + first);
         std::uint32_t firstColumnChange = end;
@@ -299,11 +301,41 @@ struct FastWarp {
         // Lanes whose column changes before their crossing: each change closes the lane's part
         // of the row in its old slot and opens it in the new one. A slot left empty is complete
         // for the row and is freed.
+        // The lanes whose column changes at or before sample `bound`, and the first change of all.
+        // Sample indices stay below 2^31, so signed comparisons order them.
+        auto changingBy = [&](std::uint32_t bound) {
+            const __m128i limit = _mm_set1_epi32(static_cast<int>(bound) + 1);
+            std::uint32_t mask = 0;
+            for (std::uint32_t v = 0; v < ColumnGroup::kVectors; ++v) {
+                const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(nextX) + v);
+                mask |= static_cast<std::uint32_t>(
+                            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(next, limit))))
+                        << (4u * v);
+            }
+            return mask & allLanes;
+        };
+        auto earliestChange = [&] {
+            __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(nextX));
+            const auto keepSmaller = [&](__m128i other) {
+                const __m128i smaller = _mm_cmplt_epi32(other, least);
+                least =
+                    _mm_or_si128(_mm_and_si128(smaller, other), _mm_andnot_si128(smaller, least));
+            };
+            for (std::uint32_t v = 1; v < ColumnGroup::kVectors; ++v) {
+                keepSmaller(_mm_load_si128(reinterpret_cast<const __m128i*>(nextX) + v));
+            }
+            keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+            keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+            return static_cast<std::uint32_t>(_mm_cvtsi128_si32(least));
+        };
         auto settleColumnChanges = [&](std::uint32_t row, std::uint32_t bound, auto&& crossingOf) {
-            firstColumnChange = end;
-            for (std::uint32_t lane = 0; lane < count; ++lane) {
-                while (nextX[lane] <= bound && nextX[lane] < end &&
-                       nextX[lane] <= crossingOf(lane)) {
+            std::uint32_t changing = changingBy(bound);
+            if (changing == 0) {
+                return;
+            }
+            for (; changing != 0; changing &= changing - 1u) {
+                const auto lane = static_cast<std::uint32_t>(std::countr_zero(changing));
+                while (nextX[lane] < end && nextX[lane] <= crossingOf(lane)) {
                     const std::uint32_t change = nextX[lane];
                     const __m128i at = LoadQuad(prefixSums + change);
                     Slot& old = slots[slotOf[lane]];
@@ -322,8 +354,8 @@ struct FastWarp {
                     slots[s].pending = _mm_sub_epi32(slots[s].pending, at);
                     findNextX(lane);
                 }
-                firstColumnChange = std::min(firstColumnChange, nextX[lane]);
             }
+            firstColumnChange = earliestChange();
         };
         // Adds each slot's runs of the row and starts the next row there; free slots are dropped.
         auto flush = [&](std::uint32_t row, auto&& crossingSums) {
