@@ -94,17 +94,27 @@ struct FastWarp {
         AxisLine y;
     };
 
-    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
-        const float* ty = rows.ty.get();
+    // The column's positions on the cell's top and bottom grid rows, interpolated along each row
+    // exactly as the reference does.
+    struct CellEdges {
+        float topX;
+        float topY;
+        float bottomX;
+        float bottomY;
+    };
+    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) const {
         const GridPoint p00 = Point(segment.r0, column.c0);
         const GridPoint p01 = Point(segment.r0, column.c1);
         const GridPoint p10 = Point(segment.r1, column.c0);
         const GridPoint p11 = Point(segment.r1, column.c1);
         const float tx = column.tx;
-        const float topX = (p01.x - p00.x) * tx + p00.x;
-        const float topY = (p01.y - p00.y) * tx + p00.y;
-        const float bottomX = (p11.x - p10.x) * tx + p10.x;
-        const float bottomY = (p11.y - p10.y) * tx + p10.y;
+        return {(p01.x - p00.x) * tx + p00.x, (p01.y - p00.y) * tx + p00.y,
+                (p11.x - p10.x) * tx + p10.x, (p11.y - p10.y) * tx + p10.y};
+    }
+
+    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
+        const float* ty = rows.ty.get();
+        const auto [topX, topY, bottomX, bottomY] = Edges(column, segment);
         return {MakeAxisLine(topX, bottomX, scaleX, in.pguWidth, ty, segment.first, segment.end),
                 MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, segment.first, segment.end)};
     }
@@ -564,15 +574,7 @@ struct FastWarp {
     // Every sample on its own, operation by operation: for columns and rows whose weight is not a
     // number or infinite (an upper neighbour that coincides with the lower one).
     void SampleBySample(const SampleColumn& column, const RowSegment& segment) {
-        const GridPoint p00 = Point(segment.r0, column.c0);
-        const GridPoint p01 = Point(segment.r0, column.c1);
-        const GridPoint p10 = Point(segment.r1, column.c0);
-        const GridPoint p11 = Point(segment.r1, column.c1);
-        const float tx = column.tx;
-        const float topX = (p01.x - p00.x) * tx + p00.x;
-        const float topY = (p01.y - p00.y) * tx + p00.y;
-        const float bottomX = (p11.x - p10.x) * tx + p10.x;
-        const float bottomY = (p11.y - p10.y) * tx + p10.y;
+        const auto [topX, topY, bottomX, bottomY] = Edges(column, segment);
         for (std::uint32_t j = segment.first; j < segment.end; ++j) {
             const float ty = rows.ty[j];
             const float scaledX = ((bottomX - topX) * ty + topX) * scaleX;
