@@ -12,19 +12,39 @@ namespace qor {
 
 // Sums of the input column's pixels over the first j samples of a column, lane-wise as in the pixel
 // sums (counts in the last lane), modulo 2^32: a run of up to kLongestRun samples is the difference
-// of two entries.
+// of two of them. Kept per run of samples on one input row (the sums before the run and the row's
+// pixel), so that building them costs one step per input row rather than one per sample.
 struct ColumnPrefix {
-    std::unique_ptr<LaneQuad[]> sums;
+    std::unique_ptr<LaneQuad[]> beforeRun;
+    std::unique_ptr<LaneQuad[]> runPixel;
+    const std::uint32_t* runOfSample = nullptr;
+    const std::uint32_t* placeInRun = nullptr;
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
 };
 
-// Entries past the last one that the building may write into.
-inline constexpr std::uint32_t kPrefixSlack = 3;
+std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs);
 
-std::uint64_t ColumnPrefixBytes(std::uint32_t rowSamples);
+// False when the memory cannot be had.
+bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const SampleRows& rows);
 
 // Fills the prefix sums for input column ix.
 void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                        std::uint32_t ix);
+
+// n copies of a run added up, lane by lane modulo 2^32 (SSE2 has no 32-bit lane product).
+inline __m128i TimesCount(__m128i run, std::uint32_t n) {
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i even = _mm_mul_epu32(run, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(run, 32), factor);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// The sums over samples 0 to j - 1 of the column (j up to the number of samples).
+inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
+    const std::uint32_t run = prefix.runOfSample[j];
+    return _mm_add_epi32(LoadQuad(prefix.beforeRun.get() + run),
+                         TimesCount(LoadQuad(prefix.runPixel.get() + run), prefix.placeInRun[j]));
+}
 
 } // namespace qor

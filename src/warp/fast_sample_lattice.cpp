@@ -21,12 +21,12 @@ std::uint32_t SegmentCapacity(std::uint32_t samples, std::uint32_t gridRows) {
         std::min<std::uint64_t>(samples, std::uint64_t{2} * gridRows));
 }
 
-// The input row grows with v: at most one run per input row.
-std::uint32_t InputRowRunCapacity(std::uint32_t samples, std::uint32_t inputHeight) {
-    return std::min(samples, inputHeight);
-}
-
 } // namespace
+
+std::uint32_t InputRowRunCapacity(const WarpInputs& inputs) {
+    // The input row grows with v: at most one run per input row.
+    return std::min(SampleCountPerAxis(inputs.pguHeight), inputs.inputHeight);
+}
 
 SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF) {
     SampleColumn column{};
@@ -44,8 +44,9 @@ SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF
 std::uint64_t SampleRowsBytes(const WarpInputs& inputs) {
     const std::uint32_t samples = SampleCountPerAxis(inputs.pguHeight);
     return std::uint64_t{samples} * (sizeof(float) + sizeof(std::uint32_t)) +
+           (std::uint64_t{samples} + 1u) * 2u * sizeof(std::uint32_t) +
            std::uint64_t{SegmentCapacity(samples, inputs.gridRows)} * sizeof(RowSegment) +
-           std::uint64_t{InputRowRunCapacity(samples, inputs.inputHeight)} * sizeof(InputRowRun);
+           std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(InputRowRun);
 }
 
 bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
@@ -55,9 +56,11 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     rows.ty.reset(new (std::nothrow) float[samples]);
     rows.iy.reset(new (std::nothrow) std::uint32_t[samples]);
     rows.segments.reset(new (std::nothrow) RowSegment[capacity]);
-    rows.inputRowRuns.reset(new (std::nothrow)
-                                InputRowRun[InputRowRunCapacity(samples, inputs.inputHeight)]);
-    if (!rows.ty || !rows.iy || !rows.segments || !rows.inputRowRuns) {
+    rows.runOfSample.reset(new (std::nothrow) std::uint32_t[samples + std::size_t{1}]);
+    rows.placeInRun.reset(new (std::nothrow) std::uint32_t[samples + std::size_t{1}]);
+    rows.inputRowRuns.reset(new (std::nothrow) InputRowRun[InputRowRunCapacity(inputs)]);
+    if (!rows.ty || !rows.iy || !rows.segments || !rows.runOfSample || !rows.placeInRun ||
+        !rows.inputRowRuns) {
         return false;
     }
 
@@ -67,6 +70,7 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     const float step = std::bit_cast<float>(kSampleStepBits);
     rows.segmentCount = 0;
     rows.inputRowRunCount = 0;
+    std::uint32_t runStart = 0;
     float v = 0.0f;
     for (std::uint32_t j = 0; j < samples; ++j) {
         const float b = v / pguHeightF;
@@ -90,9 +94,15 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
             rows.inputRowRuns[rows.inputRowRunCount - 1u].end = j + 1u;
         } else {
             rows.inputRowRuns[rows.inputRowRunCount++] = InputRowRun{rows.iy[j], j + 1u};
+            runStart = j;
         }
+        rows.runOfSample[j] = rows.inputRowRunCount - 1u;
+        rows.placeInRun[j] = j - runStart;
         v = v + step;
     }
+    // Past the last sample: the end of the last run.
+    rows.runOfSample[samples] = rows.inputRowRunCount - 1u;
+    rows.placeInRun[samples] = samples - runStart;
     return true;
 }
 

@@ -44,9 +44,15 @@ struct SampleRows {
     std::unique_ptr<std::uint32_t[]> iy;
     std::unique_ptr<RowSegment[]> segments;
     std::uint32_t segmentCount = 0;
+    // Per sample (and one past the last): its run of one input row and its place in that run.
+    std::unique_ptr<std::uint32_t[]> runOfSample;
+    std::unique_ptr<std::uint32_t[]> placeInRun;
     std::unique_ptr<InputRowRun[]> inputRowRuns;
     std::uint32_t inputRowRunCount = 0;
 };
+
+// The most runs of one input row a column of samples can have.
+std::uint32_t InputRowRunCapacity(const WarpInputs& inputs);
 
 // The bytes BuildSampleRows allocates.
 std::uint64_t SampleRowsBytes(const WarpInputs& inputs);

@@ -1,0 +1,343 @@
+#include "warp/fast_lockstep.h"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+namespace qor {
+namespace {
+
+constexpr std::uint32_t kVectors = (kLockstepLanes + 3u) / 4u;
+constexpr std::uint32_t kPaddedLanes = 4u * kVectors;
+// Destination columns one group may spread over within a cell.
+constexpr std::uint32_t kSlots = 8;
+
+// n copies of a run added up, lane by lane modulo 2^32, for n below 2^16: the products of the
+// lanes' low and high halves recombined.
+__m128i Factor(std::uint32_t n) {
+    return _mm_set1_epi16(static_cast<short>(n));
+}
+
+__m128i Times(__m128i run, __m128i factor) {
+    const __m128i low = _mm_mullo_epi16(run, factor);
+    const __m128i high = _mm_mulhi_epu16(run, factor);
+    return _mm_add_epi32(low, _mm_slli_epi32(high, 16));
+}
+
+// The lanes go up the rows of the segment together. All read the same input column, so what a
+// destination pixel gathers from several lanes is a sum of prefix-sum differences, and only where
+// each lane crosses each row boundary matters, not the order. Lanes in the same destination column
+// share a slot; at each row boundary a slot adds the prefix sums at its lanes' crossings minus
+// those at their previous crossings (its pending part). A lane changing destination column closes
+// its part in the old slot and opens it in the new one at that sample.
+//
+// Nearly always every lane crosses a row boundary at the same sample. Lines made of the smallest
+// (largest) slope and offset of the lanes lie below (above) every lane's line at every sample, as
+// each rounded operation is monotone in its operands; when the upper line is short of the boundary
+// before the guess and the lower one past it at the guess, every lane crosses at the guess.
+class Lockstep {
+  public:
+    Lockstep(const LockstepGroup& group, const LockstepTarget& target)
+        : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
+          first_(group.first), end_(group.end) {}
+
+    bool Run() {
+        const std::uint32_t count = group_.count;
+        std::uint32_t xLow = target_.pguWidth;
+        std::uint32_t xHigh = 0;
+        rowLow_ = target_.pguHeight;
+        rowHigh_ = 0;
+        float slopeLow = group_.lines[0].y.d;
+        float slopeHigh = slopeLow;
+        float offsetLow = group_.lines[0].y.l;
+        float offsetHigh = offsetLow;
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const SegmentLines& l = group_.lines[lane];
+            const std::uint32_t xFirst = l.x.firstCategory;
+            const std::uint32_t xLast = l.x.CategoryAfter(l.x.changes);
+            xLow = std::min({xLow, xFirst, xLast});
+            xHigh = std::max({xHigh, xFirst, xLast});
+            rowLow_ = std::min(rowLow_, l.y.firstCategory);
+            rowHigh_ = std::max(rowHigh_, l.y.CategoryAfter(l.y.changes));
+            slopeLow = std::min(slopeLow, l.y.d);
+            slopeHigh = std::max(slopeHigh, l.y.d);
+            offsetLow = std::min(offsetLow, l.y.l);
+            offsetHigh = std::max(offsetHigh, l.y.l);
+        }
+        if (xHigh - xLow >= kSlots) {
+            return false;
+        }
+        xLow_ = xLow;
+        // Slots of columns and rows inside the PGU need no test when their runs are added.
+        inside_ = xHigh < target_.pguWidth && rowHigh_ < target_.pguHeight;
+        for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+            columnStart_[slot] = std::size_t{xLow + slot} * target_.pguHeight;
+        }
+        boundSlopes_ = _mm_setr_ps(slopeLow, slopeHigh, slopeLow, slopeHigh);
+        boundOffsets_ = _mm_setr_ps(offsetLow, offsetHigh, offsetLow, offsetHigh);
+        scale_ = _mm_set1_ps(group_.lines[0].y.scale);
+        allLanes_ = (1u << count) - 1u;
+
+        alignas(16) float slopes[kPaddedLanes];
+        alignas(16) float offsets[kPaddedLanes];
+        for (std::uint32_t lane = 0; lane < kPaddedLanes; ++lane) {
+            const SegmentLines& l = group_.lines[lane < count ? lane : 0];
+            slopes[lane] = l.y.d;
+            offsets[lane] = l.y.l;
+        }
+        for (std::uint32_t v = 0; v < kVectors; ++v) {
+            slopes_[v] = _mm_load_ps(slopes + 4u * v);
+            offsets_[v] = _mm_load_ps(offsets + 4u * v);
+        }
+
+        std::fill(std::begin(nextChange_), std::end(nextChange_), end_);
+        const __m128i atFirst = PrefixAt(prefix_, first_);
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            ox_[lane] = group_.lines[lane].x.firstCategory;
+            FindNextChange(lane);
+            const std::uint32_t slot = ox_[lane] - xLow_;
+            slotOf_[lane] = slot;
+            ++lanesIn_[slot];
+            pending_[slot] = _mm_sub_epi32(pending_[slot], atFirst);
+            active_ |= 1u << slot;
+        }
+        occupied_ = active_;
+        for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+            factor_[slot] = Factor(lanesIn_[slot]);
+        }
+        firstChange_ = EarliestChange();
+
+        const AxisLine& guide = group_.lines[0].y;
+        const auto lowestGuess = static_cast<std::int64_t>(first_) + 1;
+        const auto highestGuess = static_cast<std::int64_t>(end_) - 1;
+        float boundary = static_cast<float>(rowLow_) + 0.5f;
+        double estimate = guide.first + (double{boundary} - guide.z0) * guide.samplesPerUnit;
+        for (std::uint32_t row = rowLow_; row < rowHigh_; ++row) {
+            const auto guess = static_cast<std::uint32_t>(
+                std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
+                           highestGuess));
+            estimate += guide.samplesPerUnit;
+            std::uint32_t before = 0;
+            std::uint32_t at = allLanes_;
+            if (!BoundsCrossAt(guess, boundary)) {
+                before = ReachedAt(guess - 1u, boundary);
+                at = ReachedAt(guess, boundary);
+            }
+            if (before == 0 && at == allLanes_) {
+                // Every lane crosses at the guess.
+                if (firstChange_ < guess) {
+                    SettleChanges(ChangingBefore(guess), [guess](std::uint32_t) { return guess; });
+                }
+                FlushAll(row, PrefixAt(prefix_, guess));
+            } else {
+                FindCrossings(guess, boundary, row, before, at);
+                if (firstChange_ < end_) {
+                    SettleChanges(allLanes_,
+                                  [this](std::uint32_t lane) { return crossing_[lane]; });
+                }
+                FlushLanes(row);
+            }
+            boundary += 1.0f;
+        }
+        // The last row reaches the end of the segment.
+        SettleChanges(ChangingBefore(end_), [this](std::uint32_t) { return end_; });
+        FlushAll(rowHigh_, PrefixAt(prefix_, end_));
+        return true;
+    }
+
+  private:
+    float LaneY(std::uint32_t lane, std::uint32_t k) const {
+        return group_.lines[lane].y.At(ty_[k]);
+    }
+
+    bool BoundsCrossAt(std::uint32_t guess, float boundary) const {
+        const __m128 pair =
+            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(ty_ + guess - 1u)));
+        const __m128 t = _mm_unpacklo_ps(pair, pair);
+        const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(boundSlopes_, t), boundOffsets_), scale_);
+        const int reached = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
+        // The upper line short before the guess, the lower one past at the guess.
+        return (reached & 6) == 4;
+    }
+
+    // The lanes whose line at sample k has reached the boundary.
+    std::uint32_t ReachedAt(std::uint32_t k, float boundary) const {
+        const __m128 t = _mm_set1_ps(ty_[k]);
+        const __m128 target = _mm_set1_ps(boundary);
+        std::uint32_t mask = 0;
+        for (std::uint32_t v = 0; v < kVectors; ++v) {
+            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopes_[v], t), offsets_[v]), scale_);
+            mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(y, target)))
+                    << (4u * v);
+        }
+        return mask & allLanes_;
+    }
+
+    // Each lane's first sample past the boundary above `row`: near the guess by a short walk,
+    // otherwise by the lane's own search.
+    void FindCrossings(std::uint32_t guess, float boundary, std::uint32_t row, std::uint32_t before,
+                       std::uint32_t at) {
+        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+            const std::uint32_t bit = 1u << lane;
+            std::uint32_t k = guess;
+            if ((before & bit) != 0) {
+                k = guess - 1u;
+                if (k > first_ && LaneY(lane, k - 1u) >= boundary) {
+                    k = ExactCrossing(lane, row);
+                }
+            } else if ((at & bit) == 0) {
+                k = guess + 1u;
+                if (k < end_ && LaneY(lane, k) < boundary) {
+                    k = ExactCrossing(lane, row);
+                }
+            }
+            crossing_[lane] = k;
+        }
+    }
+
+    std::uint32_t ExactCrossing(std::uint32_t lane, std::uint32_t row) const {
+        const AxisLine& line = group_.lines[lane].y;
+        if (row < line.firstCategory) {
+            return first_;
+        }
+        if (row >= line.CategoryAfter(line.changes)) {
+            return end_;
+        }
+        return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
+    }
+
+    void FindNextChange(std::uint32_t lane) {
+        const AxisLine& line = group_.lines[lane].x;
+        const std::uint32_t passed =
+            line.rising ? ox_[lane] - line.firstCategory : line.firstCategory - ox_[lane];
+        nextChange_[lane] =
+            passed < line.changes ? Boundary(line, ty_, first_, end_, passed + 1u) : end_;
+    }
+
+    // The lanes whose next column change comes before sample k. Sample indices stay below 2^31,
+    // so signed comparisons order them.
+    std::uint32_t ChangingBefore(std::uint32_t k) const {
+        const __m128i bound = _mm_set1_epi32(static_cast<int>(k));
+        std::uint32_t mask = 0;
+        for (std::uint32_t v = 0; v < kVectors; ++v) {
+            const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_) + v);
+            mask |= static_cast<std::uint32_t>(
+                        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(next, bound))))
+                    << (4u * v);
+        }
+        return mask & allLanes_;
+    }
+
+    std::uint32_t EarliestChange() const {
+        __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_));
+        const auto keepSmaller = [&least](__m128i other) {
+            const __m128i smaller = _mm_cmplt_epi32(other, least);
+            least = _mm_or_si128(_mm_and_si128(smaller, other), _mm_andnot_si128(smaller, least));
+        };
+        for (std::uint32_t v = 1; v < kVectors; ++v) {
+            keepSmaller(_mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_) + v));
+        }
+        keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+        keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(least));
+    }
+
+    // Column changes of the given lanes before each lane's crossing: the lane's part of the row
+    // moves to the slot of its new column at the sample of the change.
+    template <typename CrossingOf> void SettleChanges(std::uint32_t lanes, CrossingOf crossingOf) {
+        for (; lanes != 0; lanes &= lanes - 1u) {
+            const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
+            const std::uint32_t crossing = crossingOf(lane);
+            while (nextChange_[lane] < crossing) {
+                const std::uint32_t change = nextChange_[lane];
+                const __m128i at = PrefixAt(prefix_, change);
+                const std::uint32_t old = slotOf_[lane];
+                pending_[old] = _mm_add_epi32(pending_[old], at);
+                if (--lanesIn_[old] == 0) {
+                    occupied_ &= ~(1u << old);
+                }
+                factor_[old] = Factor(lanesIn_[old]);
+                const AxisLine& line = group_.lines[lane].x;
+                ox_[lane] = line.Category(line.At(ty_[change]));
+                const std::uint32_t slot = ox_[lane] - xLow_;
+                slotOf_[lane] = slot;
+                factor_[slot] = Factor(++lanesIn_[slot]);
+                pending_[slot] = _mm_sub_epi32(pending_[slot], at);
+                occupied_ |= 1u << slot;
+                active_ |= 1u << slot;
+                FindNextChange(lane);
+            }
+        }
+        firstChange_ = EarliestChange();
+    }
+
+    void AddRow(std::uint32_t slot, std::uint32_t row, __m128i run) {
+        if (inside_ || (xLow_ + slot < target_.pguWidth && row < target_.pguHeight)) {
+            AddRun(*target_.sums, columnStart_[slot] + row, run);
+        }
+    }
+
+    // Every lane crossed at the sample whose prefix sums are `reached`.
+    void FlushAll(std::uint32_t row, __m128i reached) {
+        for (std::uint32_t slots = active_; slots != 0; slots &= slots - 1u) {
+            const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
+            const __m128i closing = Times(reached, factor_[slot]);
+            AddRow(slot, row, _mm_add_epi32(pending_[slot], closing));
+            pending_[slot] = _mm_sub_epi32(_mm_setzero_si128(), closing);
+        }
+        active_ = occupied_;
+    }
+
+    // Each lane crossed at its own sample.
+    void FlushLanes(std::uint32_t row) {
+        __m128i closing[kSlots]{};
+        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+            const std::uint32_t slot = slotOf_[lane];
+            closing[slot] = _mm_add_epi32(closing[slot], PrefixAt(prefix_, crossing_[lane]));
+        }
+        for (std::uint32_t slots = active_; slots != 0; slots &= slots - 1u) {
+            const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
+            AddRow(slot, row, _mm_add_epi32(pending_[slot], closing[slot]));
+            pending_[slot] = _mm_sub_epi32(_mm_setzero_si128(), closing[slot]);
+        }
+        active_ = occupied_;
+    }
+
+    const LockstepGroup& group_;
+    const LockstepTarget& target_;
+    const float* ty_;
+    const ColumnPrefix& prefix_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t rowLow_ = 0;
+    std::uint32_t rowHigh_ = 0;
+    std::uint32_t xLow_ = 0;
+    std::uint32_t allLanes_ = 0;
+    __m128 boundSlopes_{};
+    __m128 boundOffsets_{};
+    __m128 scale_{};
+    __m128 slopes_[kVectors]{};
+    __m128 offsets_[kVectors]{};
+    std::uint32_t ox_[kLockstepLanes]{};
+    std::uint32_t slotOf_[kLockstepLanes]{};
+    // Padding lanes never change.
+    alignas(16) std::uint32_t nextChange_[kPaddedLanes]{};
+    std::uint32_t crossing_[kLockstepLanes]{};
+    std::uint32_t firstChange_ = 0;
+    std::uint32_t lanesIn_[kSlots]{};
+    __m128i factor_[kSlots]{}; // the slot's lane count, for Times
+    std::size_t columnStart_[kSlots]{};
+    bool inside_ = false;
+    __m128i pending_[kSlots]{};
+    std::uint32_t occupied_ = 0; // slots holding lanes
+    std::uint32_t active_ = 0;   // slots holding lanes or a pending part
+};
+
+} // namespace
+
+bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
+    Lockstep lockstep(group, target);
+    return lockstep.Run();
+}
+
+} // namespace qor
