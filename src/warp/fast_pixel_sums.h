@@ -51,6 +51,10 @@ inline void MarkComplete(PixelSums& sums, std::size_t cell) {
     sums.complete[cell / 64] |= std::uint64_t{1} << (cell % 64);
 }
 
+inline bool IsComplete(const PixelSums& sums, std::size_t cell) {
+    return ((sums.complete[cell / 64] >> (cell % 64)) & 1u) != 0;
+}
+
 // The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell.
 std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);
 

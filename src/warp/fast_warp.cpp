@@ -49,6 +49,11 @@ struct FastWarp {
     ColumnPrefix& prefix;
     PixelSums& sums;
     std::uint32_t currentIx = 0; // the input column of the column being followed
+    // Under "Nearest": per run of samples on one input row, that row's pixel of input column
+    // currentIx, channel k in bits 16k to 16k + 15, so that the five samples a pixel takes add up
+    // in one integer.
+    std::uint64_t* columnPixels = nullptr;
+    std::uint32_t tabledIx = std::numeric_limits<std::uint32_t>::max();
 
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
         const std::uint32_t index = 2u * (row * in.gridColumns + column);
@@ -57,6 +62,9 @@ struct FastWarp {
 
     void Column(const SampleColumn& column) {
         currentIx = column.ix;
+        if (limitToFiveSamples && tabledIx != column.ix) {
+            TableColumnPixels(column.ix);
+        }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             BuildColumnPrefix(prefix, rows, in, column.ix);
         }
@@ -185,6 +193,10 @@ struct FastWarp {
     // "Nearest" the rows whose pixels already hold five samples are passed over without a search.
     void ColumnPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end, std::uint32_t j,
                      std::uint32_t pieceEnd, std::uint32_t ox) {
+        if (limitToFiveSamples && lineY.rising) {
+            NearestRisingPiece(lineY, first, end, j, pieceEnd, ox);
+            return;
+        }
         const float* ty = rows.ty.get();
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
         std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
@@ -213,6 +225,75 @@ struct FastWarp {
             }
             j = runEnd;
             oy = lineY.CategoryAfter(++passedY);
+        }
+    }
+
+    // The first sample of the segment [first, end) whose rising line reaches category `row`
+    // (first when the segment starts there or beyond, end when it never gets there).
+    std::uint32_t RisingCrossing(const AxisLine& line, std::uint32_t first, std::uint32_t end,
+                                 std::uint32_t row) const {
+        if (row <= line.firstCategory) {
+            return first;
+        }
+        if (row > line.firstCategory + line.changes) {
+            return end;
+        }
+        const float* ty = rows.ty.get();
+        const float target = static_cast<float>(row) - 0.5f;
+        const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
+        if (estimate > first && estimate < end - 1u) {
+            // Nearly always the sample after the estimate is the first past the boundary.
+            const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
+            if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
+                return guess;
+            }
+        }
+        return Boundary(line, ty, first, end, row - line.firstCategory);
+    }
+
+    // Under "Nearest", a rising line through samples j to pieceEnd - 1 of the segment [first, end),
+    // all in destination column ox: row by row, each pixel that still takes samples gets the first
+    // ones of its run; rows whose pixels hold five already are passed over.
+    void NearestRisingPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end,
+                            std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox) {
+        const float* ty = rows.ty.get();
+        std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
+        const std::uint32_t lastY = lineY.Category(lineY.At(ty[pieceEnd - 1u]));
+        if (oy >= in.pguHeight) {
+            return;
+        }
+        const std::uint32_t lastRow = std::min(lastY, in.pguHeight - 1u);
+        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        std::uint32_t start = j; // the piece's first sample in row oy
+        for (;;) {
+            std::size_t cell = columnStart + oy;
+            if (IsComplete(sums, cell)) {
+                cell = NextIncomplete(sums, cell, columnStart + lastRow);
+                if (cell == kNoCell) {
+                    return;
+                }
+                oy = static_cast<std::uint32_t>(cell - columnStart);
+                start = std::max(start, RisingCrossing(lineY, first, end, oy));
+            }
+            // The samples the pixel still takes, if the row holds them; otherwise the row's end.
+            const std::uint32_t wanted = 5u - SampleCount(sums, cell);
+            const float nextRow = static_cast<float>(oy) + 0.5f;
+            std::uint32_t stop = start + wanted;
+            std::uint32_t nextStart = 0;
+            bool nextKnown = false;
+            if (stop > pieceEnd || !(lineY.At(ty[stop - 1u]) < nextRow)) {
+                nextStart = RisingCrossing(lineY, first, end, oy + 1u);
+                nextKnown = true;
+                stop = std::min(pieceEnd, nextStart);
+            }
+            if (stop > start) {
+                AddSamples(start, stop, cell);
+            }
+            if (oy >= lastRow) {
+                return;
+            }
+            ++oy;
+            start = std::max(start, nextKnown ? nextStart : RisingCrossing(lineY, first, end, oy));
         }
     }
 
@@ -247,6 +328,17 @@ struct FastWarp {
         }
     }
 
+    void TableColumnPixels(std::uint32_t ix) {
+        const std::uint8_t* column = in.input + 3u * ix;
+        const std::uint32_t rowStride = 3u * in.inputWidth;
+        for (std::uint32_t r = 0; r < rows.inputRowRunCount; ++r) {
+            const std::uint8_t* pixel = column + rows.inputRowRuns[r].iy * rowStride;
+            columnPixels[r] = std::uint64_t{pixel[0]} | std::uint64_t{pixel[1]} << 16 |
+                              std::uint64_t{pixel[2]} << 32;
+        }
+        tabledIx = ix;
+    }
+
     // Samples first to end - 1 of the column, all on one pixel.
     void AddSamples(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
         if (limitToFiveSamples) {
@@ -258,22 +350,16 @@ struct FastWarp {
                 return;
             }
             const std::uint32_t taken = std::min(end - first, 5u - held);
-            const std::uint32_t* inputRows = rows.iy.get() + first;
-            const std::uint8_t* column = in.input + 3u * currentIx;
-            const std::uint32_t rowStride = 3u * in.inputWidth;
-            std::uint32_t sum0 = 0;
-            std::uint32_t sum1 = 0;
-            std::uint32_t sum2 = 0;
+            const std::uint32_t* runs = rows.runOfSample.get() + first;
+            std::uint64_t total = 0;
             for (std::uint32_t k = 0; k < taken; ++k) {
-                const std::uint8_t* source = column + inputRows[k] * rowStride;
-                sum0 += source[0];
-                sum1 += source[1];
-                sum2 += source[2];
+                total += columnPixels[runs[k]];
             }
-            cell.lane[0] += sum0;
-            cell.lane[1] += sum1;
-            cell.lane[2] += sum2;
-            cell.lane[3] += taken * kCountUnit;
+            const __m128i channels = _mm_unpacklo_epi16(
+                _mm_cvtsi64_si128(static_cast<long long>(total)), _mm_setzero_si128());
+            const __m128i counted =
+                _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
+            StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
             if (held + taken == 5) {
                 MarkComplete(sums, pixel);
             }
@@ -334,7 +420,9 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.rowSamples = SampleCountPerAxis(inputs.pguHeight);
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
-        SampleRowsBytes(inputs) + (algorithm == 0 ? 0 : ColumnPrefixBytes(inputs)) +
+        SampleRowsBytes(inputs) +
+        (algorithm == 0 ? std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(std::uint64_t)
+                        : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
     return sizes;
@@ -377,8 +465,13 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     SampleRows rows;
     ColumnPrefix prefix;
     PixelSums sums;
-    // Under "Nearest" a pixel takes at most five samples, read one by one: no prefix sums.
-    if (!BuildSampleRows(inputs, rows) ||
+    // Under "Nearest" a pixel takes at most five samples, read one by one from a table of the
+    // input column: no prefix sums.
+    std::unique_ptr<std::uint64_t[]> columnPixels;
+    if (algorithm == 0) {
+        columnPixels.reset(new (std::nothrow) std::uint64_t[InputRowRunCapacity(inputs)]);
+    }
+    if (!BuildSampleRows(inputs, rows) || (algorithm == 0 && !columnPixels) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, sizes.pixelCount,
                            std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {
@@ -396,6 +489,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   rows,
                   prefix,
                   sums};
+    warp.columnPixels = columnPixels.get();
     const float step = std::bit_cast<float>(kSampleStepBits);
     ColumnGroup group;
     float u = 0.0f;
