@@ -75,6 +75,7 @@ BENCHMARK(FastWarp)
     ->Args({3840, 2160, 0})
     ->Args({3840, 2160, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
     ->MinTime(1.0);
 // Several seconds per warp: one iteration each.
 BENCHMARK(ReferenceWarp)
