@@ -31,7 +31,7 @@ void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpI
             _mm_setr_epi32(pixel[0], pixel[1], pixel[2], static_cast<int>(kCountUnit));
         StoreQuad(prefix.beforeRun.get() + r, total);
         StoreQuad(prefix.runPixel.get() + r, once);
-        total = _mm_add_epi32(total, TimesCount(once, run.end - start));
+        total = _mm_add_epi32(total, TimesPixel(once, run.end - start));
         start = run.end;
     }
     prefix.ix = ix;

@@ -40,11 +40,20 @@ inline __m128i TimesCount(__m128i run, std::uint32_t n) {
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// n copies of a pixel (lanes up to kCountUnit): for n below 2^15 one multiply-add of 16-bit
+// halves, the high halves being 0 on both sides.
+inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
+    if (n < 32768u) {
+        return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
+    }
+    return TimesCount(pixel, n);
+}
+
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
 inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
     const std::uint32_t run = prefix.runOfSample[j];
     return _mm_add_epi32(LoadQuad(prefix.beforeRun.get() + run),
-                         TimesCount(LoadQuad(prefix.runPixel.get() + run), prefix.placeInRun[j]));
+                         TimesPixel(LoadQuad(prefix.runPixel.get() + run), prefix.placeInRun[j]));
 }
 
 } // namespace qor

@@ -27,8 +27,10 @@ __m128i Times(__m128i run, __m128i factor) {
 // The lanes go up the rows of the segment together. All read the same input column, so what a
 // destination pixel gathers from several lanes is a sum of prefix-sum differences, and only where
 // each lane crosses each row boundary matters, not the order. Lanes in the same destination column
-// share a slot; at each row boundary a slot adds the prefix sums at its lanes' crossings minus
-// those at their previous crossings (its pending part). A lane changing destination column closes
+// share a slot. At a row boundary that every lane crosses at the same sample, a slot adds its lane
+// count times the difference between the prefix sums there and at the previous boundary; what
+// differs from that (lanes that crossed the previous boundary elsewhere, or changed destination
+// column on the way) the slot keeps as its correction. A lane changing destination column closes
 // its part in the old slot and opens it in the new one at that sample.
 //
 // Nearly always every lane crosses a row boundary at the same sample. Lines made of the smallest
@@ -91,17 +93,15 @@ class Lockstep {
         }
 
         std::fill(std::begin(nextChange_), std::end(nextChange_), end_);
-        const __m128i atFirst = PrefixAt(prefix_, first_);
+        previous_ = PrefixAt(prefix_, first_);
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             ox_[lane] = group_.lines[lane].x.firstCategory;
             FindNextChange(lane);
             const std::uint32_t slot = ox_[lane] - xLow_;
             slotOf_[lane] = slot;
             ++lanesIn_[slot];
-            pending_[slot] = _mm_sub_epi32(pending_[slot], atFirst);
-            active_ |= 1u << slot;
+            occupied_ |= 1u << slot;
         }
-        occupied_ = active_;
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
             factor_[slot] = Factor(lanesIn_[slot]);
         }
@@ -112,40 +112,144 @@ class Lockstep {
         const auto highestGuess = static_cast<std::int64_t>(end_) - 1;
         float boundary = static_cast<float>(rowLow_) + 0.5f;
         double estimate = guide.first + (double{boundary} - guide.z0) * guide.samplesPerUnit;
-        for (std::uint32_t row = rowLow_; row < rowHigh_; ++row) {
+        std::uint32_t row = rowLow_;
+        while (row < rowHigh_) {
+            if (inside_) {
+                row = RunSteadily(row, estimate, boundary, lowestGuess, highestGuess);
+                if (row == rowHigh_) {
+                    break;
+                }
+            }
             const auto guess = static_cast<std::uint32_t>(
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
             estimate += guide.samplesPerUnit;
-            std::uint32_t before = 0;
-            std::uint32_t at = allLanes_;
-            if (!BoundsCrossAt(guess, boundary)) {
-                before = ReachedAt(guess - 1u, boundary);
-                at = ReachedAt(guess, boundary);
-            }
-            if (before == 0 && at == allLanes_) {
-                // Every lane crosses at the guess.
-                if (firstChange_ < guess) {
-                    SettleChanges(ChangingBefore(guess), [guess](std::uint32_t) { return guess; });
-                }
-                FlushAll(row, PrefixAt(prefix_, guess));
+            if (firstChange_ >= guess && BoundsCrossAt(guess, boundary)) {
+                FlushAt(row, PrefixAt(prefix_, guess));
             } else {
-                FindCrossings(guess, boundary, row, before, at);
-                if (firstChange_ < end_) {
-                    SettleChanges(allLanes_,
-                                  [this](std::uint32_t lane) { return crossing_[lane]; });
-                }
-                FlushLanes(row);
+                Boundary(row, guess, boundary);
             }
             boundary += 1.0f;
+            ++row;
         }
         // The last row reaches the end of the segment.
         SettleChanges(ChangingBefore(end_), [this](std::uint32_t) { return end_; });
-        FlushAll(rowHigh_, PrefixAt(prefix_, end_));
+        FlushAt(rowHigh_, PrefixAt(prefix_, end_));
         return true;
     }
 
   private:
+    // Rows whose boundaries every lane crosses at the guess, while the lanes stay in two
+    // neighbouring slots: the slots' cells, counts and corrections stay in registers, and a lane
+    // changing between the two moves its part of the row at once. Returns the first row it did
+    // not settle (with its column changes settled as far as they stay in the two slots);
+    // estimate and boundary follow.
+    std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
+                              std::int64_t lowestGuess, std::int64_t highestGuess) {
+        if ((occupied_ | corrected_) == 0) {
+            return row;
+        }
+        const auto low = static_cast<std::uint32_t>(std::countr_zero(occupied_ | corrected_));
+        const std::uint32_t high = low + 1u;
+        const std::uint32_t window = 3u << low;
+        if (((occupied_ | corrected_) & ~window) != 0 || high >= kSlots ||
+            xLow_ + high >= target_.pguWidth) {
+            return row;
+        }
+        LaneQuad* const cells = target_.sums->cells.get();
+        LaneQuad* lowCell = cells + columnStart_[low] + row;
+        LaneQuad* highCell = cells + columnStart_[high] + row;
+        std::uint32_t lowLanes = lanesIn_[low];
+        std::uint32_t highLanes = lanesIn_[high];
+        __m128i lowFactor = factor_[low];
+        __m128i highFactor = factor_[high];
+        // What the slots carry into the next row beyond their lane counts.
+        __m128i lowCarry = corrections_[low];
+        __m128i highCarry = corrections_[high];
+        corrections_[low] = _mm_setzero_si128();
+        corrections_[high] = _mm_setzero_si128();
+        corrected_ = 0;
+        const double samplesPerUnit = group_.lines[0].y.samplesPerUnit;
+        const std::uint32_t rowHigh = rowHigh_;
+        __m128i previous = previous_;
+        for (; row < rowHigh; ++row) {
+            const auto guess = static_cast<std::uint32_t>(
+                std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
+                           highestGuess));
+            if (!BoundsCrossAt(guess, boundary)) {
+                break;
+            }
+            bool leaves = false;
+            if (firstChange_ < guess) {
+                for (std::uint32_t lanes = ChangingBefore(guess); lanes != 0 && !leaves;
+                     lanes &= lanes - 1u) {
+                    const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
+                    while (nextChange_[lane] < guess) {
+                        const std::uint32_t change = nextChange_[lane];
+                        const AxisLine& line = group_.lines[lane].x;
+                        const std::uint32_t column = line.Category(line.At(ty_[change]));
+                        const std::uint32_t slot = column - xLow_;
+                        if (slot - low > 1u) {
+                            leaves = true;
+                            break;
+                        }
+                        const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous);
+                        if (slotOf_[lane] == low) {
+                            lowCarry = _mm_add_epi32(lowCarry, moved);
+                            highCarry = _mm_sub_epi32(highCarry, moved);
+                            --lowLanes;
+                            ++highLanes;
+                        } else {
+                            highCarry = _mm_add_epi32(highCarry, moved);
+                            lowCarry = _mm_sub_epi32(lowCarry, moved);
+                            --highLanes;
+                            ++lowLanes;
+                        }
+                        slotOf_[lane] = slot;
+                        ox_[lane] = column;
+                        FindNextChange(lane);
+                    }
+                }
+                firstChange_ = EarliestChange();
+                lowFactor = Factor(lowLanes);
+                highFactor = Factor(highLanes);
+                if (leaves) {
+                    break;
+                }
+            }
+            estimate += samplesPerUnit;
+            boundary += 1.0f;
+            const __m128i reached = PrefixAt(prefix_, guess);
+            const __m128i step = _mm_sub_epi32(reached, previous);
+            previous = reached;
+            AddSteadily(lowCell++, _mm_add_epi32(Times(step, lowFactor), lowCarry));
+            AddSteadily(highCell++, _mm_add_epi32(Times(step, highFactor), highCarry));
+            lowCarry = _mm_setzero_si128();
+            highCarry = _mm_setzero_si128();
+        }
+        // Hand the slots back to the general path.
+        previous_ = previous;
+        lanesIn_[low] = lowLanes;
+        lanesIn_[high] = highLanes;
+        factor_[low] = lowFactor;
+        factor_[high] = highFactor;
+        occupied_ = (lowLanes != 0 ? 1u << low : 0u) | (highLanes != 0 ? 1u << high : 0u);
+        corrections_[low] = lowCarry;
+        corrections_[high] = highCarry;
+        corrected_ = window;
+        return row;
+    }
+
+    void AddSteadily(LaneQuad* cell, __m128i run) {
+        const __m128i total = _mm_add_epi32(LoadQuad(cell), run);
+        if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
+            SpillPixel(*target_.sums, static_cast<std::size_t>(cell - target_.sums->cells.get()),
+                       total);
+            return;
+        }
+        StoreQuad(cell, total);
+    }
+
     float LaneY(std::uint32_t lane, std::uint32_t k) const {
         return group_.lines[lane].y.At(ty_[k]);
     }
@@ -173,10 +277,36 @@ class Lockstep {
         return mask & allLanes_;
     }
 
+    // The boundary above `row` when the quick test did not settle it: the lanes are checked at the
+    // guess and beside it, column changes before their crossings are settled, then the slots add
+    // their runs.
+    void Boundary(std::uint32_t row, std::uint32_t guess, float boundary) {
+        std::uint32_t before = 0;
+        std::uint32_t at = allLanes_;
+        if (!BoundsCrossAt(guess, boundary)) {
+            before = ReachedAt(guess - 1u, boundary);
+            at = ReachedAt(guess, boundary);
+        }
+        if (before == 0 && at == allLanes_) {
+            if (firstChange_ < guess) {
+                SettleChanges(ChangingBefore(guess), [guess](std::uint32_t) { return guess; });
+            }
+            FlushAt(row, PrefixAt(prefix_, guess));
+            return;
+        }
+        const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
+        if (firstChange_ < latest) {
+            SettleChanges(ChangingBefore(latest),
+                          [this](std::uint32_t lane) { return crossing_[lane]; });
+        }
+        FlushSpread(row, guess);
+    }
+
     // Each lane's first sample past the boundary above `row`: near the guess by a short walk,
-    // otherwise by the lane's own search.
-    void FindCrossings(std::uint32_t guess, float boundary, std::uint32_t row, std::uint32_t before,
-                       std::uint32_t at) {
+    // otherwise by the lane's own search. Returns the latest of them.
+    std::uint32_t FindCrossings(std::uint32_t guess, float boundary, std::uint32_t row,
+                                std::uint32_t before, std::uint32_t at) {
+        std::uint32_t latest = first_;
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
             const std::uint32_t bit = 1u << lane;
             std::uint32_t k = guess;
@@ -192,7 +322,9 @@ class Lockstep {
                 }
             }
             crossing_[lane] = k;
+            latest = std::max(latest, k);
         }
+        return latest;
     }
 
     std::uint32_t ExactCrossing(std::uint32_t lane, std::uint32_t row) const {
@@ -203,7 +335,7 @@ class Lockstep {
         if (row >= line.CategoryAfter(line.changes)) {
             return end_;
         }
-        return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
+        return qor::Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
     }
 
     void FindNextChange(std::uint32_t lane) {
@@ -211,7 +343,7 @@ class Lockstep {
         const std::uint32_t passed =
             line.rising ? ox_[lane] - line.firstCategory : line.firstCategory - ox_[lane];
         nextChange_[lane] =
-            passed < line.changes ? Boundary(line, ty_, first_, end_, passed + 1u) : end_;
+            passed < line.changes ? qor::Boundary(line, ty_, first_, end_, passed + 1u) : end_;
     }
 
     // The lanes whose next column change comes before sample k. Sample indices stay below 2^31,
@@ -242,6 +374,11 @@ class Lockstep {
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(least));
     }
 
+    void Correct(std::uint32_t slot, __m128i amount) {
+        corrections_[slot] = _mm_add_epi32(corrections_[slot], amount);
+        corrected_ |= 1u << slot;
+    }
+
     // Column changes of the given lanes before each lane's crossing: the lane's part of the row
     // moves to the slot of its new column at the sample of the change.
     template <typename CrossingOf> void SettleChanges(std::uint32_t lanes, CrossingOf crossingOf) {
@@ -250,9 +387,9 @@ class Lockstep {
             const std::uint32_t crossing = crossingOf(lane);
             while (nextChange_[lane] < crossing) {
                 const std::uint32_t change = nextChange_[lane];
-                const __m128i at = PrefixAt(prefix_, change);
+                const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous_);
                 const std::uint32_t old = slotOf_[lane];
-                pending_[old] = _mm_add_epi32(pending_[old], at);
+                Correct(old, moved);
                 if (--lanesIn_[old] == 0) {
                     occupied_ &= ~(1u << old);
                 }
@@ -261,10 +398,9 @@ class Lockstep {
                 ox_[lane] = line.Category(line.At(ty_[change]));
                 const std::uint32_t slot = ox_[lane] - xLow_;
                 slotOf_[lane] = slot;
+                Correct(slot, _mm_sub_epi32(_mm_setzero_si128(), moved));
                 factor_[slot] = Factor(++lanesIn_[slot]);
-                pending_[slot] = _mm_sub_epi32(pending_[slot], at);
                 occupied_ |= 1u << slot;
-                active_ |= 1u << slot;
                 FindNextChange(lane);
             }
         }
@@ -278,29 +414,55 @@ class Lockstep {
     }
 
     // Every lane crossed at the sample whose prefix sums are `reached`.
-    void FlushAll(std::uint32_t row, __m128i reached) {
-        for (std::uint32_t slots = active_; slots != 0; slots &= slots - 1u) {
+    void FlushAt(std::uint32_t row, __m128i reached) {
+        const __m128i step = _mm_sub_epi32(reached, previous_);
+        const std::uint32_t corrected = corrected_;
+        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const __m128i closing = Times(reached, factor_[slot]);
-            AddRow(slot, row, _mm_add_epi32(pending_[slot], closing));
-            pending_[slot] = _mm_sub_epi32(_mm_setzero_si128(), closing);
+            __m128i run = Times(step, factor_[slot]);
+            if (((corrected >> slot) & 1u) != 0) {
+                run = _mm_add_epi32(run, corrections_[slot]);
+                corrections_[slot] = _mm_setzero_si128();
+            }
+            AddRow(slot, row, run);
         }
-        active_ = occupied_;
+        corrected_ = 0;
+        previous_ = reached;
     }
 
-    // Each lane crossed at its own sample.
-    void FlushLanes(std::uint32_t row) {
-        __m128i closing[kSlots]{};
+    // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's
+    // distance from it goes into its slot's run now and, the other way, into its correction.
+    void FlushSpread(std::uint32_t row, std::uint32_t guess) {
+        const __m128i atGuess = PrefixAt(prefix_, guess);
+        const __m128i oneBefore = _mm_sub_epi32(PrefixAt(prefix_, guess - 1u), atGuess);
+        const __m128i oneAfter = _mm_sub_epi32(PrefixAt(prefix_, guess + 1u), atGuess);
+        __m128i offsets[kSlots]{};
+        std::uint32_t offSlots = 0;
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+            const std::uint32_t k = crossing_[lane];
+            if (k == guess) {
+                continue;
+            }
+            const __m128i offset = k == guess - 1u   ? oneBefore
+                                   : k == guess + 1u ? oneAfter
+                                                     : _mm_sub_epi32(PrefixAt(prefix_, k), atGuess);
             const std::uint32_t slot = slotOf_[lane];
-            closing[slot] = _mm_add_epi32(closing[slot], PrefixAt(prefix_, crossing_[lane]));
+            offsets[slot] = _mm_add_epi32(offsets[slot], offset);
+            offSlots |= 1u << slot;
         }
-        for (std::uint32_t slots = active_; slots != 0; slots &= slots - 1u) {
+        const __m128i step = _mm_sub_epi32(atGuess, previous_);
+        const std::uint32_t corrected = corrected_;
+        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            AddRow(slot, row, _mm_add_epi32(pending_[slot], closing[slot]));
-            pending_[slot] = _mm_sub_epi32(_mm_setzero_si128(), closing[slot]);
+            __m128i run = _mm_add_epi32(Times(step, factor_[slot]), offsets[slot]);
+            if (((corrected >> slot) & 1u) != 0) {
+                run = _mm_add_epi32(run, corrections_[slot]);
+            }
+            AddRow(slot, row, run);
+            corrections_[slot] = _mm_sub_epi32(_mm_setzero_si128(), offsets[slot]);
         }
-        active_ = occupied_;
+        corrected_ = offSlots;
+        previous_ = atGuess;
     }
 
     const LockstepGroup& group_;
@@ -313,6 +475,7 @@ class Lockstep {
     std::uint32_t rowHigh_ = 0;
     std::uint32_t xLow_ = 0;
     std::uint32_t allLanes_ = 0;
+    bool inside_ = false;
     __m128 boundSlopes_{};
     __m128 boundOffsets_{};
     __m128 scale_{};
@@ -324,13 +487,14 @@ class Lockstep {
     alignas(16) std::uint32_t nextChange_[kPaddedLanes]{};
     std::uint32_t crossing_[kLockstepLanes]{};
     std::uint32_t firstChange_ = 0;
+    // The prefix sums at the previous boundary, where the slots' runs start unless corrected.
+    __m128i previous_{};
     std::uint32_t lanesIn_[kSlots]{};
     __m128i factor_[kSlots]{}; // the slot's lane count, for Times
     std::size_t columnStart_[kSlots]{};
-    bool inside_ = false;
-    __m128i pending_[kSlots]{};
-    std::uint32_t occupied_ = 0; // slots holding lanes
-    std::uint32_t active_ = 0;   // slots holding lanes or a pending part
+    __m128i corrections_[kSlots]{};
+    std::uint32_t occupied_ = 0;  // slots holding lanes
+    std::uint32_t corrected_ = 0; // slots with a correction; the others' are 0
 };
 
 } // namespace
