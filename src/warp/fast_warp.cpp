@@ -228,28 +228,41 @@ struct FastWarp {
         }
     }
 
-    // The first sample of the segment [first, end) whose rising line reaches category `row`
-    // (first when the segment starts there or beyond, end when it never gets there).
-    std::uint32_t RisingCrossing(const AxisLine& line, std::uint32_t first, std::uint32_t end,
-                                 std::uint32_t row) const {
-        if (row <= line.firstCategory) {
-            return first;
-        }
-        if (row > line.firstCategory + line.changes) {
-            return end;
-        }
-        const float* ty = rows.ty.get();
-        const float target = static_cast<float>(row) - 0.5f;
-        const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-        if (estimate > first && estimate < end - 1u) {
-            // Nearly always the sample after the estimate is the first past the boundary.
-            const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-            if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
-                return guess;
+    // Where a rising line of the segment [first, end) reaches each row: the first sample of the
+    // row, first when the segment starts there or beyond, end when it never gets there.
+    struct RisingRows {
+        const AxisLine& line;
+        const float* ty;
+        std::uint32_t first;
+        std::uint32_t end;
+        // The linear estimate of where row r starts: base + r x samplesPerUnit.
+        double base;
+        double lowest;
+        double highest;
+
+        RisingRows(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
+            : line(l), ty(t), first(f), end(e), base(l.first - (l.z0 + 0.5) * l.samplesPerUnit),
+              lowest(f), highest(e - 1u) {}
+
+        std::uint32_t Into(std::uint32_t row) const {
+            if (row <= line.firstCategory) {
+                return first;
             }
+            if (row > line.firstCategory + line.changes) {
+                return end;
+            }
+            const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
+            const float target = static_cast<float>(row) - 0.5f;
+            if (estimate > lowest && estimate < highest) {
+                // Nearly always the sample after the estimate is the first past the boundary.
+                const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
+                if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
+                    return guess;
+                }
+            }
+            return Boundary(line, ty, first, end, row - line.firstCategory);
         }
-        return Boundary(line, ty, first, end, row - line.firstCategory);
-    }
+    };
 
     // Under "Nearest", a rising line through samples j to pieceEnd - 1 of the segment [first, end),
     // all in destination column ox: row by row, each pixel that still takes samples gets the first
@@ -264,6 +277,7 @@ struct FastWarp {
         }
         const std::uint32_t lastRow = std::min(lastY, in.pguHeight - 1u);
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const RisingRows crossings(lineY, ty, first, end);
         std::uint32_t start = j; // the piece's first sample in row oy
         for (;;) {
             std::size_t cell = columnStart + oy;
@@ -273,27 +287,50 @@ struct FastWarp {
                     return;
                 }
                 oy = static_cast<std::uint32_t>(cell - columnStart);
-                start = std::max(start, RisingCrossing(lineY, first, end, oy));
+                start = std::max(start, crossings.Into(oy));
             }
-            // The samples the pixel still takes, if the row holds them; otherwise the row's end.
-            const std::uint32_t wanted = 5u - SampleCount(sums, cell);
-            const float nextRow = static_cast<float>(oy) + 0.5f;
-            std::uint32_t stop = start + wanted;
-            std::uint32_t nextStart = 0;
-            bool nextKnown = false;
-            if (stop > pieceEnd || !(lineY.At(ty[stop - 1u]) < nextRow)) {
-                nextStart = RisingCrossing(lineY, first, end, oy + 1u);
-                nextKnown = true;
-                stop = std::min(pieceEnd, nextStart);
-            }
+            // Where the row ends: the piece's last sample is in row lastY.
+            const std::uint32_t next =
+                oy < lastY ? std::max(start, crossings.Into(oy + 1u)) : pieceEnd;
+            const std::uint32_t held = SampleCount(sums, cell);
+            const std::uint32_t stop = std::min({pieceEnd, next, start + (5u - held)});
             if (stop > start) {
-                AddSamples(start, stop, cell);
+                AddFirstSamples(start, stop - start, cell, held);
             }
             if (oy >= lastRow) {
                 return;
             }
             ++oy;
-            start = std::max(start, nextKnown ? nextStart : RisingCrossing(lineY, first, end, oy));
+            start = next;
+        }
+    }
+
+    // Under "Nearest": samples first to first + taken - 1, read from the table of the input
+    // column, to a pixel holding `held` samples; taken + held is at most 5. Samples on one input
+    // row read the same pixel: a run's share is one product (no packed channel passes 5 x 255).
+    void AddFirstSamples(std::uint32_t first, std::uint32_t taken, std::size_t pixel,
+                         std::uint32_t held) {
+        std::uint32_t run = rows.runOfSample[first];
+        std::uint32_t position = first;
+        std::uint32_t left = taken;
+        std::uint64_t total = 0;
+        for (;;) {
+            const std::uint32_t inRun = std::min(left, rows.inputRowRuns[run].end - position);
+            total += inRun * columnPixels[run];
+            left -= inRun;
+            if (left == 0) {
+                break;
+            }
+            position = rows.inputRowRuns[run].end;
+            ++run;
+        }
+        const __m128i channels = _mm_unpacklo_epi16(
+            _mm_cvtsi64_si128(static_cast<long long>(total)), _mm_setzero_si128());
+        const __m128i counted = _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
+        LaneQuad& cell = sums.cells[pixel];
+        StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
+        if (held + taken == 5) {
+            MarkComplete(sums, pixel);
         }
     }
 
@@ -342,27 +379,13 @@ struct FastWarp {
     // Samples first to end - 1 of the column, all on one pixel.
     void AddSamples(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
         if (limitToFiveSamples) {
-            // At most five samples, read straight from the input column; no count can come near
-            // the spill limit.
-            LaneQuad& cell = sums.cells[pixel];
-            const std::uint32_t held = cell.lane[3] / kCountUnit;
+            // At most five samples, read from the table of the input column; no count can come
+            // near the spill limit.
+            const std::uint32_t held = SampleCount(sums, pixel);
             if (held >= 5) {
                 return;
             }
-            const std::uint32_t taken = std::min(end - first, 5u - held);
-            const std::uint32_t* runs = rows.runOfSample.get() + first;
-            std::uint64_t total = 0;
-            for (std::uint32_t k = 0; k < taken; ++k) {
-                total += columnPixels[runs[k]];
-            }
-            const __m128i channels = _mm_unpacklo_epi16(
-                _mm_cvtsi64_si128(static_cast<long long>(total)), _mm_setzero_si128());
-            const __m128i counted =
-                _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
-            StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
-            if (held + taken == 5) {
-                MarkComplete(sums, pixel);
-            }
+            AddFirstSamples(first, std::min(end - first, 5u - held), pixel, held);
             return;
         }
         while (end - first > kLongestRun) {
