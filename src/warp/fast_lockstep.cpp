@@ -14,6 +14,13 @@ constexpr std::uint32_t kSlots = 8;
 
 // n copies of a run added up, lane by lane modulo 2^32, for n below 2^16: the products of the
 // lanes' low and high halves recombined.
+// The number of lanes set in a mask (no population-count instruction on the baseline).
+std::uint32_t LanesIn(std::uint32_t mask) {
+    mask = mask - ((mask >> 1) & 0x55555555u);
+    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
 __m128i Factor(std::uint32_t n) {
     return _mm_set1_epi16(static_cast<short>(n));
 }
@@ -100,6 +107,7 @@ class Lockstep {
             const std::uint32_t slot = ox_[lane] - xLow_;
             slotOf_[lane] = slot;
             ++lanesIn_[slot];
+            slotLanes_[slot] |= 1u << lane;
             occupied_ |= 1u << slot;
         }
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
@@ -194,6 +202,8 @@ class Lockstep {
                             break;
                         }
                         const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous);
+                        slotLanes_[slotOf_[lane]] &= ~(1u << lane);
+                        slotLanes_[slot] |= 1u << lane;
                         if (slotOf_[lane] == low) {
                             lowCarry = _mm_add_epi32(lowCarry, moved);
                             highCarry = _mm_sub_epi32(highCarry, moved);
@@ -294,6 +304,21 @@ class Lockstep {
             FlushAt(row, PrefixAt(prefix_, guess));
             return;
         }
+        // Lanes past the boundary one sample before the guess must be short of it two before;
+        // lanes short at the guess must be past it one after.
+        const std::uint32_t late = ~at & allLanes_;
+        if ((before == 0 || guess - 1u == first_ ||
+             (ReachedAt(guess - 2u, boundary) & before) == 0) &&
+            (late == 0 || guess + 1u == end_ || (ReachedAt(guess + 1u, boundary) & late) == late)) {
+            if (firstChange_ <= guess) {
+                SettleChanges(ChangingBefore(guess + 1u),
+                              [guess, before, late](std::uint32_t lane) {
+                                  return guess - ((before >> lane) & 1u) + ((late >> lane) & 1u);
+                              });
+            }
+            FlushNear(row, guess, before, late);
+            return;
+        }
         const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
         if (firstChange_ < latest) {
             SettleChanges(ChangingBefore(latest),
@@ -390,6 +415,7 @@ class Lockstep {
                 const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous_);
                 const std::uint32_t old = slotOf_[lane];
                 Correct(old, moved);
+                slotLanes_[old] &= ~(1u << lane);
                 if (--lanesIn_[old] == 0) {
                     occupied_ &= ~(1u << old);
                 }
@@ -398,6 +424,7 @@ class Lockstep {
                 ox_[lane] = line.Category(line.At(ty_[change]));
                 const std::uint32_t slot = ox_[lane] - xLow_;
                 slotOf_[lane] = slot;
+                slotLanes_[slot] |= 1u << lane;
                 Correct(slot, _mm_sub_epi32(_mm_setzero_si128(), moved));
                 factor_[slot] = Factor(++lanesIn_[slot]);
                 occupied_ |= 1u << slot;
@@ -428,6 +455,38 @@ class Lockstep {
         }
         corrected_ = 0;
         previous_ = reached;
+    }
+
+    // Each lane crossed one sample before the guess (`early`), at it, or one after (`late`): as in
+    // FlushSpread, with each slot's distance from the guess made of the two samples' pixels.
+    void FlushNear(std::uint32_t row, std::uint32_t guess, std::uint32_t early,
+                   std::uint32_t late) {
+        const __m128i atGuess = PrefixAt(prefix_, guess);
+        const __m128i pixelBefore = SamplePixel(guess - 1u);
+        const __m128i pixelAt = SamplePixel(guess);
+        const __m128i step = _mm_sub_epi32(atGuess, previous_);
+        const std::uint32_t corrected = corrected_;
+        std::uint32_t offSlots = 0;
+        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
+            const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
+            const std::uint32_t lanes = slotLanes_[slot];
+            const __m128i offset = _mm_sub_epi32(TimesPixel(pixelAt, LanesIn(lanes & late)),
+                                                 TimesPixel(pixelBefore, LanesIn(lanes & early)));
+            __m128i run = _mm_add_epi32(Times(step, factor_[slot]), offset);
+            if (((corrected >> slot) & 1u) != 0) {
+                run = _mm_add_epi32(run, corrections_[slot]);
+            }
+            AddRow(slot, row, run);
+            corrections_[slot] = _mm_sub_epi32(_mm_setzero_si128(), offset);
+            offSlots |= (lanes & (early | late)) != 0 ? 1u << slot : 0u;
+        }
+        corrected_ = offSlots;
+        previous_ = atGuess;
+    }
+
+    // The input pixel sample k reads, kCountUnit in the last lane.
+    __m128i SamplePixel(std::uint32_t k) const {
+        return LoadQuad(prefix_.runPixel.get() + prefix_.runOfSample[k]);
     }
 
     // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's
@@ -490,7 +549,8 @@ class Lockstep {
     // The prefix sums at the previous boundary, where the slots' runs start unless corrected.
     __m128i previous_{};
     std::uint32_t lanesIn_[kSlots]{};
-    __m128i factor_[kSlots]{}; // the slot's lane count, for Times
+    std::uint32_t slotLanes_[kSlots]{}; // mask of the lanes in each slot
+    __m128i factor_[kSlots]{};          // the slot's lane count, for Times
     std::size_t columnStart_[kSlots]{};
     __m128i corrections_[kSlots]{};
     std::uint32_t occupied_ = 0;  // slots holding lanes

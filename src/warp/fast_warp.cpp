@@ -86,21 +86,37 @@ struct FastWarp {
         float bottomX;
         float bottomY;
     };
-    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) const {
-        const GridPoint p00 = Point(segment.r0, column.c0);
-        const GridPoint p01 = Point(segment.r0, column.c1);
-        const GridPoint p10 = Point(segment.r1, column.c0);
-        const GridPoint p11 = Point(segment.r1, column.c1);
-        const float tx = column.tx;
+    // The four grid points around a cell: top left, top right, bottom left, bottom right.
+    struct CellCorners {
+        GridPoint p00;
+        GridPoint p01;
+        GridPoint p10;
+        GridPoint p11;
+    };
+    CellCorners Corners(const SampleColumn& column, const RowSegment& segment) const {
+        return {Point(segment.r0, column.c0), Point(segment.r0, column.c1),
+                Point(segment.r1, column.c0), Point(segment.r1, column.c1)};
+    }
+
+    static CellEdges Edges(const CellCorners& corners, float tx) {
+        const auto [p00, p01, p10, p11] = corners;
         return {(p01.x - p00.x) * tx + p00.x, (p01.y - p00.y) * tx + p00.y,
                 (p11.x - p10.x) * tx + p10.x, (p11.y - p10.y) * tx + p10.y};
     }
 
-    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
+    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) const {
+        return Edges(Corners(column, segment), column.tx);
+    }
+
+    SegmentLines Lines(const CellEdges& edges, const RowSegment& segment) const {
         const float* ty = rows.ty.get();
-        const auto [topX, topY, bottomX, bottomY] = Edges(column, segment);
+        const auto [topX, topY, bottomX, bottomY] = edges;
         return {MakeAxisLine(topX, bottomX, scaleX, in.pguWidth, ty, segment.first, segment.end),
                 MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, segment.first, segment.end)};
+    }
+
+    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
+        return Lines(Edges(column, segment), segment);
     }
 
     void RegularSegment(const SampleColumn& column, const RowSegment& segment) {
@@ -168,8 +184,10 @@ struct FastWarp {
         SegmentLines lines[ColumnGroup::kCapacity];
         // All lanes' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
+        // The lanes share their grid columns, so the cell's corners.
+        const CellCorners corners = Corners(group.columns[0], segment);
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            lines[lane] = Lines(group.columns[lane], segment);
+            lines[lane] = Lines(Edges(corners, group.columns[lane].tx), segment);
             const SegmentLines& l = lines[lane];
             together = together && l.y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
