@@ -11,6 +11,8 @@ constexpr std::uint32_t kVectors = (kLockstepLanes + 3u) / 4u;
 constexpr std::uint32_t kPaddedLanes = 4u * kVectors;
 // Destination columns one group may spread over within a cell.
 constexpr std::uint32_t kSlots = 8;
+// Column changes of all lanes within one cell (about two per lane in a smooth grid).
+constexpr std::uint32_t kMostChanges = 128;
 
 // n copies of a run added up, lane by lane modulo 2^32, for n below 2^16: the products of the
 // lanes' low and high halves recombined.
@@ -99,12 +101,12 @@ class Lockstep {
             offsets_[v] = _mm_load_ps(offsets + 4u * v);
         }
 
-        std::fill(std::begin(nextChange_), std::end(nextChange_), end_);
+        if (!FindColumnChanges()) {
+            return false;
+        }
         previous_ = PrefixAt(prefix_, first_);
         for (std::uint32_t lane = 0; lane < count; ++lane) {
-            ox_[lane] = group_.lines[lane].x.firstCategory;
-            FindNextChange(lane);
-            const std::uint32_t slot = ox_[lane] - xLow_;
+            const std::uint32_t slot = group_.lines[lane].x.firstCategory - xLow_;
             slotOf_[lane] = slot;
             ++lanesIn_[slot];
             slotLanes_[slot] |= 1u << lane;
@@ -113,7 +115,6 @@ class Lockstep {
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
             factor_[slot] = Factor(lanesIn_[slot]);
         }
-        firstChange_ = EarliestChange();
 
         const AxisLine& guide = group_.lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first_) + 1;
@@ -141,7 +142,7 @@ class Lockstep {
             ++row;
         }
         // The last row reaches the end of the segment.
-        SettleChanges(ChangingBefore(end_), [this](std::uint32_t) { return end_; });
+        SettleChanges(end_, [this](std::uint32_t) { return end_; });
         FlushAt(rowHigh_, PrefixAt(prefix_, end_));
         return true;
     }
@@ -189,38 +190,36 @@ class Lockstep {
             }
             bool leaves = false;
             if (firstChange_ < guess) {
-                for (std::uint32_t lanes = ChangingBefore(guess); lanes != 0 && !leaves;
-                     lanes &= lanes - 1u) {
-                    const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
-                    while (nextChange_[lane] < guess) {
-                        const std::uint32_t change = nextChange_[lane];
-                        const AxisLine& line = group_.lines[lane].x;
-                        const std::uint32_t column = line.Category(line.At(ty_[change]));
-                        const std::uint32_t slot = column - xLow_;
-                        if (slot - low > 1u) {
-                            leaves = true;
-                            break;
-                        }
-                        const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous);
-                        slotLanes_[slotOf_[lane]] &= ~(1u << lane);
-                        slotLanes_[slot] |= 1u << lane;
-                        if (slotOf_[lane] == low) {
-                            lowCarry = _mm_add_epi32(lowCarry, moved);
-                            highCarry = _mm_sub_epi32(highCarry, moved);
-                            --lowLanes;
-                            ++highLanes;
-                        } else {
-                            highCarry = _mm_add_epi32(highCarry, moved);
-                            lowCarry = _mm_sub_epi32(lowCarry, moved);
-                            --highLanes;
-                            ++lowLanes;
-                        }
-                        slotOf_[lane] = slot;
-                        ox_[lane] = column;
-                        FindNextChange(lane);
+                for (; nextChange_ < changeCount_ && changes_[nextChange_].sample < guess;
+                     ++nextChange_) {
+                    ColumnChange& change = changes_[nextChange_];
+                    if (change.done) {
+                        continue;
                     }
+                    if (change.slot - low > 1u) {
+                        leaves = true;
+                        break;
+                    }
+                    const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change.sample), previous);
+                    const std::uint32_t bit = 1u << change.lane;
+                    std::uint32_t& from = slotOf_[change.lane];
+                    slotLanes_[from] &= ~bit;
+                    slotLanes_[change.slot] |= bit;
+                    if (from == low) {
+                        lowCarry = _mm_add_epi32(lowCarry, moved);
+                        highCarry = _mm_sub_epi32(highCarry, moved);
+                        --lowLanes;
+                        ++highLanes;
+                    } else {
+                        highCarry = _mm_add_epi32(highCarry, moved);
+                        lowCarry = _mm_sub_epi32(lowCarry, moved);
+                        --highLanes;
+                        ++lowLanes;
+                    }
+                    from = change.slot;
+                    change.done = true;
                 }
-                firstChange_ = EarliestChange();
+                firstChange_ = FirstPendingChange();
                 lowFactor = Factor(lowLanes);
                 highFactor = Factor(highLanes);
                 if (leaves) {
@@ -299,7 +298,7 @@ class Lockstep {
         }
         if (before == 0 && at == allLanes_) {
             if (firstChange_ < guess) {
-                SettleChanges(ChangingBefore(guess), [guess](std::uint32_t) { return guess; });
+                SettleChanges(guess, [guess](std::uint32_t) { return guess; });
             }
             FlushAt(row, PrefixAt(prefix_, guess));
             return;
@@ -311,18 +310,16 @@ class Lockstep {
              (ReachedAt(guess - 2u, boundary) & before) == 0) &&
             (late == 0 || guess + 1u == end_ || (ReachedAt(guess + 1u, boundary) & late) == late)) {
             if (firstChange_ <= guess) {
-                SettleChanges(ChangingBefore(guess + 1u),
-                              [guess, before, late](std::uint32_t lane) {
-                                  return guess - ((before >> lane) & 1u) + ((late >> lane) & 1u);
-                              });
+                SettleChanges(guess + 1u, [guess, before, late](std::uint32_t lane) {
+                    return guess - ((before >> lane) & 1u) + ((late >> lane) & 1u);
+                });
             }
             FlushNear(row, guess, before, late);
             return;
         }
         const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
         if (firstChange_ < latest) {
-            SettleChanges(ChangingBefore(latest),
-                          [this](std::uint32_t lane) { return crossing_[lane]; });
+            SettleChanges(latest, [this](std::uint32_t lane) { return crossing_[lane]; });
         }
         FlushSpread(row, guess);
     }
@@ -363,40 +360,37 @@ class Lockstep {
         return qor::Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
     }
 
-    void FindNextChange(std::uint32_t lane) {
-        const AxisLine& line = group_.lines[lane].x;
-        const std::uint32_t passed =
-            line.rising ? ox_[lane] - line.firstCategory : line.firstCategory - ox_[lane];
-        nextChange_[lane] =
-            passed < line.changes ? qor::Boundary(line, ty_, first_, end_, passed + 1u) : end_;
+    // Every lane's column changes within the segment, in the order of their samples. False when
+    // there are more than the list holds.
+    bool FindColumnChanges() {
+        changeCount_ = 0;
+        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+            const AxisLine& line = group_.lines[lane].x;
+            std::uint32_t passed = 0;
+            while (passed < line.changes) {
+                if (changeCount_ == kMostChanges) {
+                    return false;
+                }
+                const std::uint32_t sample = qor::Boundary(line, ty_, first_, end_, passed + 1u);
+                // A line that jumps passes several boundaries at one sample.
+                const std::uint32_t column = line.Category(line.At(ty_[sample]));
+                passed = line.rising ? column - line.firstCategory : line.firstCategory - column;
+                changes_[changeCount_++] = ColumnChange{sample, lane, column - xLow_, false};
+            }
+        }
+        std::sort(changes_, changes_ + changeCount_,
+                  [](const ColumnChange& a, const ColumnChange& b) { return a.sample < b.sample; });
+        nextChange_ = 0;
+        firstChange_ = FirstPendingChange();
+        return true;
     }
 
-    // The lanes whose next column change comes before sample k. Sample indices stay below 2^31,
-    // so signed comparisons order them.
-    std::uint32_t ChangingBefore(std::uint32_t k) const {
-        const __m128i bound = _mm_set1_epi32(static_cast<int>(k));
-        std::uint32_t mask = 0;
-        for (std::uint32_t v = 0; v < kVectors; ++v) {
-            const __m128i next = _mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_) + v);
-            mask |= static_cast<std::uint32_t>(
-                        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(next, bound))))
-                    << (4u * v);
+    // The sample of the first change not yet settled, or the segment's end.
+    std::uint32_t FirstPendingChange() {
+        while (nextChange_ < changeCount_ && changes_[nextChange_].done) {
+            ++nextChange_;
         }
-        return mask & allLanes_;
-    }
-
-    std::uint32_t EarliestChange() const {
-        __m128i least = _mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_));
-        const auto keepSmaller = [&least](__m128i other) {
-            const __m128i smaller = _mm_cmplt_epi32(other, least);
-            least = _mm_or_si128(_mm_and_si128(smaller, other), _mm_andnot_si128(smaller, least));
-        };
-        for (std::uint32_t v = 1; v < kVectors; ++v) {
-            keepSmaller(_mm_load_si128(reinterpret_cast<const __m128i*>(nextChange_) + v));
-        }
-        keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
-        keepSmaller(_mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(least));
+        return nextChange_ < changeCount_ ? changes_[nextChange_].sample : end_;
     }
 
     void Correct(std::uint32_t slot, __m128i amount) {
@@ -404,34 +398,33 @@ class Lockstep {
         corrected_ |= 1u << slot;
     }
 
-    // Column changes of the given lanes before each lane's crossing: the lane's part of the row
-    // moves to the slot of its new column at the sample of the change.
-    template <typename CrossingOf> void SettleChanges(std::uint32_t lanes, CrossingOf crossingOf) {
-        for (; lanes != 0; lanes &= lanes - 1u) {
-            const auto lane = static_cast<std::uint32_t>(std::countr_zero(lanes));
-            const std::uint32_t crossing = crossingOf(lane);
-            while (nextChange_[lane] < crossing) {
-                const std::uint32_t change = nextChange_[lane];
-                const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change), previous_);
-                const std::uint32_t old = slotOf_[lane];
-                Correct(old, moved);
-                slotLanes_[old] &= ~(1u << lane);
-                if (--lanesIn_[old] == 0) {
-                    occupied_ &= ~(1u << old);
-                }
-                factor_[old] = Factor(lanesIn_[old]);
-                const AxisLine& line = group_.lines[lane].x;
-                ox_[lane] = line.Category(line.At(ty_[change]));
-                const std::uint32_t slot = ox_[lane] - xLow_;
-                slotOf_[lane] = slot;
-                slotLanes_[slot] |= 1u << lane;
-                Correct(slot, _mm_sub_epi32(_mm_setzero_si128(), moved));
-                factor_[slot] = Factor(++lanesIn_[slot]);
-                occupied_ |= 1u << slot;
-                FindNextChange(lane);
+    // Column changes before sample `bound` that come before their lane's crossing: the lane's
+    // part of the row moves to the slot of its new column at the sample of the change. A lane's
+    // changes come in order, so one left for later holds back only that lane's later ones.
+    template <typename CrossingOf> void SettleChanges(std::uint32_t bound, CrossingOf crossingOf) {
+        for (std::uint32_t e = nextChange_; e < changeCount_ && changes_[e].sample < bound; ++e) {
+            ColumnChange& change = changes_[e];
+            if (change.done || change.sample >= crossingOf(change.lane)) {
+                continue;
             }
+            const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change.sample), previous_);
+            const std::uint32_t bit = 1u << change.lane;
+            const std::uint32_t old = slotOf_[change.lane];
+            Correct(old, moved);
+            slotLanes_[old] &= ~bit;
+            if (--lanesIn_[old] == 0) {
+                occupied_ &= ~(1u << old);
+            }
+            factor_[old] = Factor(lanesIn_[old]);
+            const std::uint32_t slot = change.slot;
+            slotOf_[change.lane] = slot;
+            slotLanes_[slot] |= bit;
+            Correct(slot, _mm_sub_epi32(_mm_setzero_si128(), moved));
+            factor_[slot] = Factor(++lanesIn_[slot]);
+            occupied_ |= 1u << slot;
+            change.done = true;
         }
-        firstChange_ = EarliestChange();
+        firstChange_ = FirstPendingChange();
     }
 
     void AddRow(std::uint32_t slot, std::uint32_t row, __m128i run) {
@@ -540,10 +533,16 @@ class Lockstep {
     __m128 scale_{};
     __m128 slopes_[kVectors]{};
     __m128 offsets_[kVectors]{};
-    std::uint32_t ox_[kLockstepLanes]{};
     std::uint32_t slotOf_[kLockstepLanes]{};
-    // Padding lanes never change.
-    alignas(16) std::uint32_t nextChange_[kPaddedLanes]{};
+    struct ColumnChange {
+        std::uint32_t sample; // the first sample in the new column
+        std::uint32_t lane;
+        std::uint32_t slot; // of the new column
+        bool done;
+    };
+    ColumnChange changes_[kMostChanges];
+    std::uint32_t changeCount_ = 0;
+    std::uint32_t nextChange_ = 0; // the changes before it are all settled
     std::uint32_t crossing_[kLockstepLanes]{};
     std::uint32_t firstChange_ = 0;
     // The prefix sums at the previous boundary, where the slots' runs start unless corrected.
