@@ -268,6 +268,13 @@ TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
     }
 }
 
+// An input one row high under a tall PGU: more than 2^15 samples of each column read that row, so a
+// run's prefix sums take the wide product.
+TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
+    ExpectIdentical({9, 3500, 2, 1, 3, 2, GridKind::Smooth, 510}, true);
+    ExpectIdentical({14, 3400, 3, 2, 5, 3, GridKind::Flipped, 511}, true);
+}
+
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
 TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);
