@@ -329,18 +329,25 @@ struct FastWarp {
     void AddFirstSamples(std::uint32_t first, std::uint32_t taken, std::size_t pixel,
                          std::uint32_t held) {
         std::uint32_t run = rows.runOfSample[first];
-        std::uint32_t position = first;
-        std::uint32_t left = taken;
+        const std::uint32_t lastRun = rows.runOfSample[first + taken - 1u];
         std::uint64_t total = 0;
-        for (;;) {
-            const std::uint32_t inRun = std::min(left, rows.inputRowRuns[run].end - position);
-            total += inRun * columnPixels[run];
-            left -= inRun;
-            if (left == 0) {
-                break;
+        if (lastRun - run <= 1u) {
+            // Nearly always: on one input row, or on two (then the split takes no branch).
+            const std::uint32_t onFirst = std::min(taken, rows.inputRowRuns[run].end - first);
+            total = onFirst * columnPixels[run] + (taken - onFirst) * columnPixels[lastRun];
+        } else {
+            std::uint32_t position = first;
+            std::uint32_t left = taken;
+            for (;;) {
+                const std::uint32_t inRun = std::min(left, rows.inputRowRuns[run].end - position);
+                total += inRun * columnPixels[run];
+                left -= inRun;
+                if (left == 0) {
+                    break;
+                }
+                position = rows.inputRowRuns[run].end;
+                ++run;
             }
-            position = rows.inputRowRuns[run].end;
-            ++run;
         }
         const __m128i channels = _mm_unpacklo_epi16(
             _mm_cvtsi64_si128(static_cast<long long>(total)), _mm_setzero_si128());
