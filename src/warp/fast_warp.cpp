@@ -307,9 +307,8 @@ struct FastWarp {
                 oy = static_cast<std::uint32_t>(cell - columnStart);
                 start = std::max(start, crossings.Into(oy));
             }
-            // Where the row ends: the piece's last sample is in row lastY.
-            const std::uint32_t next =
-                oy < lastY ? std::max(start, crossings.Into(oy + 1u)) : pieceEnd;
+            // Where the row ends (in the last row at or past the piece's end).
+            const std::uint32_t next = std::max(start, crossings.Into(oy + 1u));
             const std::uint32_t held = SampleCount(sums, cell);
             const std::uint32_t stop = std::min({pieceEnd, next, start + (5u - held)});
             if (stop > start) {
@@ -354,9 +353,8 @@ struct FastWarp {
         const __m128i counted = _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
         LaneQuad& cell = sums.cells[pixel];
         StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
-        if (held + taken == 5) {
-            MarkComplete(sums, pixel);
-        }
+        // Without a branch: the bit is set when the pixel now holds five samples.
+        sums.complete[pixel / 64] |= std::uint64_t{held + taken == 5} << (pixel % 64);
     }
 
     // Under "Nearest": the first row from oy towards lastY (rows from H on lie outside) whose pixel
