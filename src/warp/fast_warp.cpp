@@ -307,8 +307,9 @@ struct FastWarp {
                 oy = static_cast<std::uint32_t>(cell - columnStart);
                 start = std::max(start, crossings.Into(oy));
             }
-            // Where the row ends (in the last row at or past the piece's end).
-            const std::uint32_t next = std::max(start, crossings.Into(oy + 1u));
+            // Where the row ends: the piece's last sample is in row lastY.
+            const std::uint32_t next =
+                oy < lastY ? std::max(start, crossings.Into(oy + 1u)) : pieceEnd;
             const std::uint32_t held = SampleCount(sums, cell);
             const std::uint32_t stop = std::min({pieceEnd, next, start + (5u - held)});
             if (stop > start) {
