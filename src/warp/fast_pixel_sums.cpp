@@ -125,6 +125,61 @@ void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell) {
     StoreQuad(sums.cells.get() + pixel, _mm_setzero_si128());
 }
 
+namespace {
+
+// Whether all four cells hold at most 2^16 samples, so that their averages come from
+// single-precision division, as in Divide.
+bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+    // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * kCountUnit));
+    const __m128i over =
+        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(c0, limit), _mm_cmpgt_epi32(c1, limit)),
+                     _mm_or_si128(_mm_cmpgt_epi32(c2, limit), _mm_cmpgt_epi32(c3, limit)));
+    // Only the count lanes matter.
+    return (_mm_movemask_ps(_mm_castsi128_ps(over)) & 8) == 0;
+}
+
+// The truncated averages of three channels over their counts, 0 where the count is 0.
+__m128i Averages(__m128 sums, __m128 scaledCounts, __m128 countScale) {
+    const __m128 counts = _mm_mul_ps(scaledCounts, countScale);
+    return _mm_and_si128(_mm_cvttps_epi32(_mm_div_ps(sums, counts)),
+                         _mm_castps_si128(_mm_cmpneq_ps(counts, _mm_setzero_ps())));
+}
+
+// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes.
+void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
+               std::uint8_t* target) {
+    // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, and their counts.
+    const __m128 b0c0r1 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(0, 0, 3, 2));
+    const __m128 first = _mm_shuffle_ps(q0, b0c0r1, _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 second = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(1, 0, 2, 1));
+    const __m128 b2r3 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 2, 2));
+    const __m128 third = _mm_shuffle_ps(b2r3, q3, _MM_SHUFFLE(2, 1, 2, 0));
+    const __m128 counts01 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 counts23 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i a =
+        Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)), countScale);
+    const __m128i b = Averages(second, counts12, countScale);
+    const __m128i c =
+        Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)), countScale);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+    std::memcpy(target + 8, &last, sizeof last);
+}
+
+// One pixel on its own, through the 64-bit totals.
+void WriteCell(const PixelSums& sums, std::uint32_t width, std::uint32_t height, std::size_t pixel,
+               std::uint8_t* output) {
+    std::uint64_t sum[3];
+    std::uint64_t count = 0;
+    CellTotals(sums.cells[pixel], sum, count);
+    WritePixel(output, width, height, pixel, sum, count);
+}
+
+} // namespace
+
 void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
                    std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
@@ -137,29 +192,26 @@ void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t hei
             const std::uint32_t y1 = std::min(height, y0 + kTile);
             for (std::uint32_t y = y0; y < y1; ++y) {
                 std::uint8_t* row = output + std::size_t{3} * (height - 1u - y) * width;
-                for (std::uint32_t x = x0; x < x1; ++x) {
-                    const std::size_t pixel = std::size_t{x} * height + y;
-                    const LaneQuad& cell = sums.cells[pixel];
-                    if (cell.lane[3] > 65536u * kCountUnit || x + 1u == width) {
-                        std::uint64_t sum[3];
-                        std::uint64_t count = 0;
-                        CellTotals(cell, sum, count);
-                        WritePixel(output, width, height, pixel, sum, count);
+                std::uint32_t x = x0;
+                // Four neighbouring pixels of the row at a time: their twelve channels in three
+                // divisions, written as twelve bytes.
+                for (; x + 4u <= x1; x += 4u) {
+                    const LaneQuad* cell = sums.cells.get() + std::size_t{x} * height + y;
+                    const __m128i c0 = LoadQuad(cell);
+                    const __m128i c1 = LoadQuad(cell + height);
+                    const __m128i c2 = LoadQuad(cell + 2u * std::size_t{height});
+                    const __m128i c3 = LoadQuad(cell + 3u * std::size_t{height});
+                    if (!CountsBelowLimit(c0, c1, c2, c3)) {
+                        for (std::uint32_t k = 0; k < 4u; ++k) {
+                            WriteCell(sums, width, height, std::size_t{x + k} * height + y, output);
+                        }
                         continue;
                     }
-                    // Counts up to 2^16: single-precision division, as in Divide. The fourth byte
-                    // written belongs to the next pixel of the row, written after this one.
-                    const __m128i lanes = LoadQuad(&cell);
-                    const __m128 values = _mm_cvtepi32_ps(lanes);
-                    const __m128 count = _mm_mul_ps(
-                        _mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)), countScale);
-                    const __m128i quotients =
-                        _mm_and_si128(_mm_cvttps_epi32(_mm_div_ps(values, count)),
-                                      _mm_castps_si128(_mm_cmpneq_ps(count, _mm_setzero_ps())));
-                    const __m128i words = _mm_packs_epi32(quotients, quotients);
-                    const auto bytes = static_cast<std::uint32_t>(
-                        _mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-                    std::memcpy(row + std::size_t{3} * x, &bytes, sizeof bytes);
+                    WriteFour(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
+                              _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
+                }
+                for (; x < x1; ++x) {
+                    WriteCell(sums, width, height, std::size_t{x} * height + y, output);
                 }
             }
         }
