@@ -14,8 +14,6 @@ constexpr std::uint32_t kSlots = 8;
 // Column changes of all lanes within one cell (about two per lane in a smooth grid).
 constexpr std::uint32_t kMostChanges = 128;
 
-// n copies of a run added up, lane by lane modulo 2^32, for n below 2^16: the products of the
-// lanes' low and high halves recombined.
 // The number of lanes set in a mask (no population-count instruction on the baseline).
 std::uint32_t LanesIn(std::uint32_t mask) {
     mask = mask - ((mask >> 1) & 0x55555555u);
@@ -23,10 +21,13 @@ std::uint32_t LanesIn(std::uint32_t mask) {
     return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
+// A lane count (below 2^16) as the factor Times takes.
 __m128i Factor(std::uint32_t n) {
     return _mm_set1_epi16(static_cast<short>(n));
 }
 
+// n copies of a run added up, lane by lane modulo 2^32: the products of the lanes' low and high
+// halves with the factor n, recombined.
 __m128i Times(__m128i run, __m128i factor) {
     const __m128i low = _mm_mullo_epi16(run, factor);
     const __m128i high = _mm_mulhi_epu16(run, factor);
@@ -133,11 +134,7 @@ class Lockstep {
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
             estimate += guide.samplesPerUnit;
-            if (firstChange_ >= guess && BoundsCrossAt(guess, boundary)) {
-                FlushAt(row, PrefixAt(prefix_, guess));
-            } else {
-                Boundary(row, guess, boundary);
-            }
+            SettleRow(row, guess, boundary);
             boundary += 1.0f;
             ++row;
         }
@@ -286,10 +283,9 @@ class Lockstep {
         return mask & allLanes_;
     }
 
-    // The boundary above `row` when the quick test did not settle it: the lanes are checked at the
-    // guess and beside it, column changes before their crossings are settled, then the slots add
-    // their runs.
-    void Boundary(std::uint32_t row, std::uint32_t guess, float boundary) {
+    // The boundary above `row` outside the steady run: the lanes are checked at the guess and
+    // beside it, column changes before their crossings are settled, then the slots add their runs.
+    void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
         std::uint32_t before = 0;
         std::uint32_t at = allLanes_;
         if (!BoundsCrossAt(guess, boundary)) {
@@ -357,7 +353,7 @@ class Lockstep {
         if (row >= line.CategoryAfter(line.changes)) {
             return end_;
         }
-        return qor::Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
+        return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
     }
 
     // Every lane's column changes within the segment, in the order of their samples. False when
@@ -371,7 +367,7 @@ class Lockstep {
                 if (changeCount_ == kMostChanges) {
                     return false;
                 }
-                const std::uint32_t sample = qor::Boundary(line, ty_, first_, end_, passed + 1u);
+                const std::uint32_t sample = Boundary(line, ty_, first_, end_, passed + 1u);
                 // A line that jumps passes several boundaries at one sample.
                 const std::uint32_t column = line.Category(line.At(ty_[sample]));
                 passed = line.rising ? column - line.firstCategory : line.firstCategory - column;
