@@ -11,8 +11,9 @@ constexpr std::uint32_t kVectors = (kLockstepLanes + 3u) / 4u;
 constexpr std::uint32_t kPaddedLanes = 4u * kVectors;
 // Destination columns one group may spread over within a cell.
 constexpr std::uint32_t kSlots = 8;
-// Column changes of all lanes within one cell (about two per lane in a smooth grid).
-constexpr std::uint32_t kMostChanges = 128;
+// Column changes of all lanes within one cell: a lane's line is monotone and stays within the
+// group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
+constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
 
 // The number of lanes set in a mask (no population-count instruction on the baseline).
 std::uint32_t LanesIn(std::uint32_t mask) {
@@ -102,9 +103,7 @@ class Lockstep {
             offsets_[v] = _mm_load_ps(offsets + 4u * v);
         }
 
-        if (!FindColumnChanges()) {
-            return false;
-        }
+        FindColumnChanges();
         previous_ = PrefixAt(prefix_, first_);
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t slot = group_.lines[lane].x.firstCategory - xLow_;
@@ -356,17 +355,13 @@ class Lockstep {
         return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
     }
 
-    // Every lane's column changes within the segment, in the order of their samples. False when
-    // there are more than the list holds.
-    bool FindColumnChanges() {
+    // Every lane's column changes within the segment, in the order of their samples.
+    void FindColumnChanges() {
         changeCount_ = 0;
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
             const AxisLine& line = group_.lines[lane].x;
             std::uint32_t passed = 0;
             while (passed < line.changes) {
-                if (changeCount_ == kMostChanges) {
-                    return false;
-                }
                 const std::uint32_t sample = Boundary(line, ty_, first_, end_, passed + 1u);
                 // A line that jumps passes several boundaries at one sample.
                 const std::uint32_t column = line.Category(line.At(ty_[sample]));
@@ -378,7 +373,6 @@ class Lockstep {
                   [](const ColumnChange& a, const ColumnChange& b) { return a.sample < b.sample; });
         nextChange_ = 0;
         firstChange_ = FirstPendingChange();
-        return true;
     }
 
     // The sample of the first change not yet settled, or the segment's end.
