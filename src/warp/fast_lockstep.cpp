@@ -161,7 +161,8 @@ class Lockstep {
             xLow_ + high >= target_.pguWidth) {
             return row;
         }
-        LaneQuad* const cells = target_.sums->cells.get();
+        PixelSums& sums = *target_.sums;
+        LaneQuad* const cells = sums.cells.get();
         LaneQuad* lowCell = cells + columnStart_[low] + row;
         LaneQuad* highCell = cells + columnStart_[high] + row;
         std::uint32_t lowLanes = lanesIn_[low];
@@ -227,8 +228,8 @@ class Lockstep {
             const __m128i reached = PrefixAt(prefix_, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
-            AddSteadily(lowCell++, _mm_add_epi32(Times(step, lowFactor), lowCarry));
-            AddSteadily(highCell++, _mm_add_epi32(Times(step, highFactor), highCarry));
+            AddRunTo(sums, lowCell++, _mm_add_epi32(Times(step, lowFactor), lowCarry));
+            AddRunTo(sums, highCell++, _mm_add_epi32(Times(step, highFactor), highCarry));
             lowCarry = _mm_setzero_si128();
             highCarry = _mm_setzero_si128();
         }
@@ -243,16 +244,6 @@ class Lockstep {
         corrections_[high] = highCarry;
         corrected_ = window;
         return row;
-    }
-
-    void AddSteadily(LaneQuad* cell, __m128i run) {
-        const __m128i total = _mm_add_epi32(LoadQuad(cell), run);
-        if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
-            SpillPixel(*target_.sums, static_cast<std::size_t>(cell - target_.sums->cells.get()),
-                       total);
-            return;
-        }
-        StoreQuad(cell, total);
     }
 
     float LaneY(std::uint32_t lane, std::uint32_t k) const {

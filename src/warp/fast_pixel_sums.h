@@ -47,8 +47,9 @@ struct PixelSums {
 
 inline constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
 
-inline void MarkComplete(PixelSums& sums, std::size_t cell) {
-    sums.complete[cell / 64] |= std::uint64_t{1} << (cell % 64);
+// Sets the cell's bit when `complete` holds, without a branch.
+inline void MarkComplete(PixelSums& sums, std::size_t cell, bool complete = true) {
+    sums.complete[cell / 64] |= std::uint64_t{complete} << (cell % 64);
 }
 
 inline bool IsComplete(const PixelSums& sums, std::size_t cell) {
@@ -73,15 +74,18 @@ bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t 
 void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell);
 
 // Adds a run of at most kLongestRun samples, given as the lane-wise sums of its input pixels with
-// kCountUnit per sample in the last lane.
-inline void AddRun(PixelSums& sums, std::size_t pixel, __m128i run) {
-    LaneQuad* cell = sums.cells.get() + pixel;
+// kCountUnit per sample in the last lane, to a cell (or the cell of a pixel).
+inline void AddRunTo(PixelSums& sums, LaneQuad* cell, __m128i run) {
     const __m128i total = _mm_add_epi32(LoadQuad(cell), run);
     if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
-        SpillPixel(sums, pixel, total);
+        SpillPixel(sums, static_cast<std::size_t>(cell - sums.cells.get()), total);
         return;
     }
     StoreQuad(cell, total);
+}
+
+inline void AddRun(PixelSums& sums, std::size_t pixel, __m128i run) {
+    AddRunTo(sums, sums.cells.get() + pixel, run);
 }
 
 inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {

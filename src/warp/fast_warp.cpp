@@ -354,8 +354,7 @@ struct FastWarp {
         const __m128i counted = _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
         LaneQuad& cell = sums.cells[pixel];
         StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
-        // Without a branch: the bit is set when the pixel now holds five samples.
-        sums.complete[pixel / 64] |= std::uint64_t{held + taken == 5} << (pixel % 64);
+        MarkComplete(sums, pixel, held + taken == 5);
     }
 
     // Under "Nearest": the first row from oy towards lastY (rows from H on lie outside) whose pixel
