@@ -13,13 +13,24 @@ namespace qor {
 // Sums of the input column's pixels over the first j samples of a column, lane-wise as in the pixel
 // sums (counts in the last lane), modulo 2^32: a run of up to kLongestRun samples is the difference
 // of two of them. Kept per run of samples on one input row (the sums before the run and the row's
-// pixel), so that building them costs one step per input row rather than one per sample.
+// pixel), so that building them costs one step per input row rather than one per sample. They are
+// built for kPrefixColumns neighbouring input columns at once, which read the same cache lines of
+// the input, and one of them is selected at a time.
+inline constexpr std::uint32_t kPrefixColumns = 4;
+
 struct ColumnPrefix {
-    std::unique_ptr<LaneQuad[]> beforeRun;
-    std::unique_ptr<LaneQuad[]> runPixel;
+    std::unique_ptr<LaneQuad[]> beforeRuns; // kPrefixColumns tables of runCapacity entries
+    std::unique_ptr<LaneQuad[]> runPixels;
+    std::uint32_t runCapacity = 0;
     const std::uint32_t* runOfSample = nullptr;
     const std::uint32_t* placeInRun = nullptr;
+    // The built columns: firstIx to firstIx + builtCount - 1.
+    std::uint32_t firstIx = 0;
+    std::uint32_t builtCount = 0;
+    // The selected column and its tables.
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
+    const LaneQuad* beforeRun = nullptr;
+    const LaneQuad* runPixel = nullptr;
 };
 
 std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs);
@@ -27,9 +38,10 @@ std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs);
 // False when the memory cannot be had.
 bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const SampleRows& rows);
 
-// Fills the prefix sums for input column ix.
-void BuildColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
-                       std::uint32_t ix);
+// Selects the prefix sums of input column ix, building them (with those of the next columns) when
+// they are not at hand.
+void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
+                        std::uint32_t ix);
 
 // n copies of a run added up, lane by lane modulo 2^32 (SSE2 has no 32-bit lane product).
 inline __m128i TimesCount(__m128i run, std::uint32_t n) {
@@ -52,8 +64,8 @@ inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
 inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
     const std::uint32_t run = prefix.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(prefix.beforeRun.get() + run),
-                         TimesPixel(LoadQuad(prefix.runPixel.get() + run), prefix.placeInRun[j]));
+    return _mm_add_epi32(LoadQuad(prefix.beforeRun + run),
+                         TimesPixel(LoadQuad(prefix.runPixel + run), prefix.placeInRun[j]));
 }
 
 } // namespace qor

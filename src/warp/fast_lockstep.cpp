@@ -346,22 +346,32 @@ class Lockstep {
         return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
     }
 
-    // Every lane's column changes within the segment, in the order of their samples.
+    // Every lane's column changes within the segment, in the order of their samples. They are
+    // found boundary by boundary across the lanes, whose lines are nearly alike, so that the list
+    // grows nearly in order. A line that jumps passes several boundaries at one sample: a change of
+    // one column each, in their order.
     void FindColumnChanges() {
         changeCount_ = 0;
+        std::uint32_t most = 0;
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
-            const AxisLine& line = group_.lines[lane].x;
-            std::uint32_t passed = 0;
-            while (passed < line.changes) {
-                const std::uint32_t sample = Boundary(line, ty_, first_, end_, passed + 1u);
-                // A line that jumps passes several boundaries at one sample.
-                const std::uint32_t column = line.Category(line.At(ty_[sample]));
-                passed = line.rising ? column - line.firstCategory : line.firstCategory - column;
-                changes_[changeCount_++] = ColumnChange{sample, lane, column - xLow_, false};
+            most = std::max(most, group_.lines[lane].x.changes);
+        }
+        for (std::uint32_t passed = 1; passed <= most; ++passed) {
+            for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+                const AxisLine& line = group_.lines[lane].x;
+                if (passed > line.changes) {
+                    continue;
+                }
+                const ColumnChange change{Boundary(line, ty_, first_, end_, passed), lane,
+                                          line.CategoryAfter(passed) - xLow_, false};
+                // Behind every change of a later sample, ahead of none of the same sample.
+                std::uint32_t at = changeCount_++;
+                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
+                    changes_[at] = changes_[at - 1u];
+                }
+                changes_[at] = change;
             }
         }
-        std::sort(changes_, changes_ + changeCount_,
-                  [](const ColumnChange& a, const ColumnChange& b) { return a.sample < b.sample; });
         nextChange_ = 0;
         firstChange_ = FirstPendingChange();
     }
@@ -460,7 +470,7 @@ class Lockstep {
 
     // The input pixel sample k reads, kCountUnit in the last lane.
     __m128i SamplePixel(std::uint32_t k) const {
-        return LoadQuad(prefix_.runPixel.get() + prefix_.runOfSample[k]);
+        return LoadQuad(prefix_.runPixel + prefix_.runOfSample[k]);
     }
 
     // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's

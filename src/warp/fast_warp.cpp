@@ -66,7 +66,7 @@ struct FastWarp {
             TableColumnPixels(column.ix);
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
-            BuildColumnPrefix(prefix, rows, in, column.ix);
+            SelectColumnPrefix(prefix, rows, in, column.ix);
         }
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
@@ -164,7 +164,7 @@ struct FastWarp {
             return;
         }
         if (prefix.ix != group.columns[0].ix) {
-            BuildColumnPrefix(prefix, rows, in, group.columns[0].ix);
+            SelectColumnPrefix(prefix, rows, in, group.columns[0].ix);
         }
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
