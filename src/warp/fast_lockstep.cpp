@@ -81,6 +81,8 @@ class Lockstep {
             return false;
         }
         xLow_ = xLow;
+        // The steady run also adds (nothing) to the column after the lanes' last.
+        PrepareColumns(*target_.sums, std::min(xHigh + 2u, target_.pguWidth));
         // Slots of columns and rows inside the PGU need no test when their runs are added.
         inside_ = xHigh < target_.pguWidth && rowHigh_ < target_.pguHeight;
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {

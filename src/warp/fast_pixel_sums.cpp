@@ -105,15 +105,29 @@ std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::siz
     }
 }
 
-bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t sampleCount,
-                       bool limitToFiveSamples) {
+bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                       std::uint64_t sampleCount, bool limitToFiveSamples) {
+    const std::uint64_t pixelCount = std::uint64_t{width} * height;
     sums.spillCapacity = SpillCapacity(sampleCount, limitToFiveSamples);
     sums.spillCount = 0;
-    sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]());
+    sums.columnCells = height;
+    sums.columnCount = width;
+    sums.zeroedColumns = 0;
+    sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]);
     sums.spills.reset(new (std::nothrow) SpillRecord[sums.spillCapacity]);
     const std::uint64_t words = CompleteWords(pixelCount, limitToFiveSamples);
     sums.complete.reset(new (std::nothrow) std::uint64_t[words]());
     return sums.cells && sums.spills && sums.complete;
+}
+
+void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
+    // A few columns more than asked: the warp goes on to them next in a smooth grid.
+    constexpr std::size_t kColumnsAhead = 8;
+    const std::size_t end =
+        std::min(sums.columnCount, std::max(columnEnd, sums.zeroedColumns + kColumnsAhead));
+    std::memset(static_cast<void*>(sums.cells.get() + sums.zeroedColumns * sums.columnCells), 0,
+                (end - sums.zeroedColumns) * sums.columnCells * sizeof(LaneQuad));
+    sums.zeroedColumns = end;
 }
 
 void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell) {

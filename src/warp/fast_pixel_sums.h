@@ -36,8 +36,13 @@ struct SpillRecord {
     std::uint64_t count;
 };
 
+// The cells are zeroed a few PGU columns at a time, just before the warp first reaches them, so
+// that they are still in the cache when it does rather than written back long before.
 struct PixelSums {
     std::unique_ptr<LaneQuad[]> cells;
+    std::size_t columnCells = 0;   // cells per PGU column, H
+    std::size_t columnCount = 0;   // W
+    std::size_t zeroedColumns = 0; // columns 0 to zeroedColumns - 1 are ready
     std::unique_ptr<SpillRecord[]> spills;
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
@@ -67,9 +72,20 @@ std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::siz
 std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples);
 
-// All cells 0. False when the memory cannot be had.
-bool AllocatePixelSums(PixelSums& sums, std::uint64_t pixelCount, std::uint64_t sampleCount,
-                       bool limitToFiveSamples);
+// Cells for a PGU of width x height pixels, none of them ready yet. False when the memory cannot be
+// had.
+bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                       std::uint64_t sampleCount, bool limitToFiveSamples);
+
+void ZeroColumns(PixelSums& sums, std::size_t columnEnd);
+
+// Makes the cells of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
+// them. Every cell must be made ready before it is read or added to.
+inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) {
+    if (columnEnd > sums.zeroedColumns) {
+        ZeroColumns(sums, columnEnd);
+    }
+}
 
 void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell);
 
@@ -93,7 +109,7 @@ inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {
 }
 
 // Writes every output byte: each pixel's truncated averages (0 where no sample arrived), rows in
-// reverse order.
+// reverse order. Every column must be ready.
 void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
                    std::uint8_t* output);
 

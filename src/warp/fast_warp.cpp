@@ -133,6 +133,11 @@ struct FastWarp {
             (lineY.changes == 0 && lineY.firstCategory == in.pguHeight)) {
             return; // the whole segment lies outside the PGU
         }
+        // The line stays between its first and last column.
+        PrepareColumns(sums,
+                       std::min<std::size_t>(
+                           in.pguWidth,
+                           std::max(lineX.firstCategory, lineX.CategoryAfter(lineX.changes)) + 1u));
         if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
             RunsSampleBySample(lineX, lineY, first, end);
             return;
@@ -440,6 +445,7 @@ struct FastWarp {
             }
             const std::size_t pixel =
                 static_cast<std::size_t>(ox) * in.pguHeight + static_cast<std::size_t>(oy);
+            PrepareColumns(sums, static_cast<std::size_t>(ox) + 1u);
             if (limitToFiveSamples && SampleCount(sums, pixel) >= 5) {
                 continue;
             }
@@ -519,7 +525,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     }
     if (!BuildSampleRows(inputs, rows) || (algorithm == 0 && !columnPixels) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
-        !AllocatePixelSums(sums, sizes.pixelCount,
+        !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight,
                            std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
@@ -560,6 +566,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
         warp.Group(group);
     }
 
+    PrepareColumns(sums, inputs.pguWidth);
     WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, output);
     return 0;
 }
