@@ -1,19 +1,21 @@
 #include "warp/fast_column_prefix.h"
 
-#include <cstring>
 #include <new>
 
 namespace qor {
 
 std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs) {
-    return 2u * kPrefixColumns * std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(LaneQuad);
+    return 2u * kColumnsReadTogether * std::uint64_t{InputRowRunCapacity(inputs)} *
+           sizeof(LaneQuad);
 }
 
 bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const SampleRows& rows) {
     const std::uint32_t capacity = InputRowRunCapacity(inputs);
     prefix.runCapacity = capacity;
-    prefix.beforeRuns.reset(new (std::nothrow) LaneQuad[std::size_t{kPrefixColumns} * capacity]);
-    prefix.runPixels.reset(new (std::nothrow) LaneQuad[std::size_t{kPrefixColumns} * capacity]);
+    prefix.beforeRuns.reset(new (std::nothrow)
+                                LaneQuad[std::size_t{kColumnsReadTogether} * capacity]);
+    prefix.runPixels.reset(new (std::nothrow)
+                               LaneQuad[std::size_t{kColumnsReadTogether} * capacity]);
     prefix.runOfSample = rows.runOfSample.get();
     prefix.placeInRun = rows.placeInRun.get();
     return prefix.beforeRuns && prefix.runPixels;
@@ -30,16 +32,8 @@ __m128i PixelLanes(std::uint32_t bytes) {
     return _mm_or_si128(lanes, _mm_setr_epi32(0, 0, 0, static_cast<int>(kCountUnit)));
 }
 
-std::uint32_t WordAt(const std::uint8_t* at) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
 // The prefix sums of kColumns neighbouring columns (tables runCapacity entries apart), each row of
-// the input visited once for all of them. A pixel is read as one 32-bit word (little-endian on
-// every target) with the byte after it, the next pixel's; in the last column of the input
-// (kColumns 1) with the byte before it, and in a one-pixel-wide input byte by byte.
+// the input visited once for all of them.
 template <std::uint32_t kColumns>
 void BuildColumns(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                   std::uint32_t firstIx) {
@@ -51,8 +45,9 @@ void BuildColumns(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs
     LaneQuad* const runPixel = prefix.runPixels.get();
     const std::uint8_t* const column = in.input + 3u * firstIx;
     const std::uint32_t rowStride = 3u * in.inputWidth;
-    const bool last = firstIx + kColumns == in.inputWidth;
-    const bool alone = in.inputWidth == 1;
+    // Four columns at once only where a fifth follows them.
+    const bool last = kColumns == 1 && firstIx + 1u == in.inputWidth;
+    const bool only = in.inputWidth == 1;
     __m128i total[kColumns];
     for (std::uint32_t c = 0; c < kColumns; ++c) {
         total[c] = _mm_setzero_si128();
@@ -63,15 +58,7 @@ void BuildColumns(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs
         const std::uint32_t length = run.end - start;
         const std::uint8_t* const row = column + run.iy * rowStride;
         for (std::uint32_t c = 0; c < kColumns; ++c) {
-            const std::uint8_t* const pixel = row + 3u * c;
-            __m128i once;
-            if (kColumns > 1 || !last) {
-                once = PixelLanes(WordAt(pixel) & 0xFFFFFFu);
-            } else if (!alone) {
-                once = PixelLanes(WordAt(pixel - 1) >> 8);
-            } else {
-                once = _mm_setr_epi32(pixel[0], pixel[1], pixel[2], static_cast<int>(kCountUnit));
-            }
+            const __m128i once = PixelLanes(PixelBytes(row + 3u * c, last, only));
             StoreQuad(beforeRun + c * capacity + r, total[c]);
             StoreQuad(runPixel + c * capacity + r, once);
             total[c] = _mm_add_epi32(total[c], TimesPixel(once, length));
@@ -87,9 +74,8 @@ void BuildColumns(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs
 void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                         std::uint32_t ix) {
     if (ix - prefix.firstIx >= prefix.builtCount) {
-        // Four columns read with the byte after each only where a fifth follows them.
-        if (in.inputWidth - ix > kPrefixColumns) {
-            BuildColumns<kPrefixColumns>(prefix, rows, in, ix);
+        if (ColumnsReadTogether(ix, in.inputWidth) == kColumnsReadTogether) {
+            BuildColumns<kColumnsReadTogether>(prefix, rows, in, ix);
         } else {
             BuildColumns<1>(prefix, rows, in, ix);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "warp/fast_input_pixels.h"
 #include "warp/fast_pixel_sums.h"
 #include "warp/fast_sample_lattice.h"
 #include "warp/warp_inputs.h"
@@ -14,12 +15,11 @@ namespace qor {
 // sums (counts in the last lane), modulo 2^32: a run of up to kLongestRun samples is the difference
 // of two of them. Kept per run of samples on one input row (the sums before the run and the row's
 // pixel), so that building them costs one step per input row rather than one per sample. They are
-// built for kPrefixColumns neighbouring input columns at once, which read the same cache lines of
-// the input, and one of them is selected at a time.
-inline constexpr std::uint32_t kPrefixColumns = 4;
+// built for kColumnsReadTogether neighbouring input columns at once, and one of them is selected
+// at a time.
 
 struct ColumnPrefix {
-    std::unique_ptr<LaneQuad[]> beforeRuns; // kPrefixColumns tables of runCapacity entries
+    std::unique_ptr<LaneQuad[]> beforeRuns; // kColumnsReadTogether tables of runCapacity entries
     std::unique_ptr<LaneQuad[]> runPixels;
     std::uint32_t runCapacity = 0;
     const std::uint32_t* runOfSample = nullptr;

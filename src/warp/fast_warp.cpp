@@ -3,6 +3,7 @@
 #include "QORPlugin.h"
 #include "warp/exact_rounding.h"
 #include "warp/fast_axis_line.h"
+#include "warp/fast_column_pixels.h"
 #include "warp/fast_column_prefix.h"
 #include "warp/fast_lockstep.h"
 #include "warp/fast_pixel_sums.h"
@@ -48,12 +49,7 @@ struct FastWarp {
     const SampleRows& rows;
     ColumnPrefix& prefix;
     PixelSums& sums;
-    std::uint32_t currentIx = 0; // the input column of the column being followed
-    // Under "Nearest": per run of samples on one input row, that row's pixel of input column
-    // currentIx, channel k in bits 16k to 16k + 15, so that the five samples a pixel takes add up
-    // in one integer.
-    std::uint64_t* columnPixels = nullptr;
-    std::uint32_t tabledIx = std::numeric_limits<std::uint32_t>::max();
+    ColumnPixels& columnPixels; // under "Nearest"
 
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
         const std::uint32_t index = 2u * (row * in.gridColumns + column);
@@ -61,9 +57,8 @@ struct FastWarp {
     }
 
     void Column(const SampleColumn& column) {
-        currentIx = column.ix;
-        if (limitToFiveSamples && tabledIx != column.ix) {
-            TableColumnPixels(column.ix);
+        if (limitToFiveSamples && columnPixels.ix != column.ix) {
+            SelectColumnPixels(columnPixels, rows, in, column.ix);
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -333,19 +328,20 @@ struct FastWarp {
     // row read the same pixel: a run's share is one product (no packed channel passes 5 x 255).
     void AddFirstSamples(std::uint32_t first, std::uint32_t taken, std::size_t pixel,
                          std::uint32_t held) {
+        const std::uint64_t* const table = columnPixels.pixel;
         std::uint32_t run = rows.runOfSample[first];
         const std::uint32_t lastRun = rows.runOfSample[first + taken - 1u];
         std::uint64_t total = 0;
         if (lastRun - run <= 1u) {
             // Nearly always: on one input row, or on two (then the split takes no branch).
             const std::uint32_t onFirst = std::min(taken, rows.inputRowRuns[run].end - first);
-            total = onFirst * columnPixels[run] + (taken - onFirst) * columnPixels[lastRun];
+            total = onFirst * table[run] + (taken - onFirst) * table[lastRun];
         } else {
             std::uint32_t position = first;
             std::uint32_t left = taken;
             for (;;) {
                 const std::uint32_t inRun = std::min(left, rows.inputRowRuns[run].end - position);
-                total += inRun * columnPixels[run];
+                total += inRun * table[run];
                 left -= inRun;
                 if (left == 0) {
                     break;
@@ -391,17 +387,6 @@ struct FastWarp {
                 AddSamples(j, j + 1u, std::size_t{ox} * in.pguHeight + oy);
             }
         }
-    }
-
-    void TableColumnPixels(std::uint32_t ix) {
-        const std::uint8_t* column = in.input + 3u * ix;
-        const std::uint32_t rowStride = 3u * in.inputWidth;
-        for (std::uint32_t r = 0; r < rows.inputRowRunCount; ++r) {
-            const std::uint8_t* pixel = column + rows.inputRowRuns[r].iy * rowStride;
-            columnPixels[r] = std::uint64_t{pixel[0]} | std::uint64_t{pixel[1]} << 16 |
-                              std::uint64_t{pixel[2]} << 32;
-        }
-        tabledIx = ix;
     }
 
     // Samples first to end - 1 of the column, all on one pixel.
@@ -473,8 +458,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
         SampleRowsBytes(inputs) +
-        (algorithm == 0 ? std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(std::uint64_t)
-                        : ColumnPrefixBytes(inputs)) +
+        (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
     return sizes;
@@ -517,13 +501,11 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     SampleRows rows;
     ColumnPrefix prefix;
     PixelSums sums;
-    // Under "Nearest" a pixel takes at most five samples, read one by one from a table of the
-    // input column: no prefix sums.
-    std::unique_ptr<std::uint64_t[]> columnPixels;
-    if (algorithm == 0) {
-        columnPixels.reset(new (std::nothrow) std::uint64_t[InputRowRunCapacity(inputs)]);
-    }
-    if (!BuildSampleRows(inputs, rows) || (algorithm == 0 && !columnPixels) ||
+    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
+    // no prefix sums.
+    ColumnPixels columnPixels;
+    if (!BuildSampleRows(inputs, rows) ||
+        (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight,
                            std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {
@@ -540,8 +522,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   pguHeightF / static_cast<float>(inputs.pguHeight + 1u),
                   rows,
                   prefix,
-                  sums};
-    warp.columnPixels = columnPixels.get();
+                  sums,
+                  columnPixels};
     const float step = std::bit_cast<float>(kSampleStepBits);
     ColumnGroup group;
     float u = 0.0f;
