@@ -195,13 +195,13 @@ void WriteCell(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
 } // namespace
 
 void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint8_t* output) {
+                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
     // the cache.
     constexpr std::uint32_t kTile = 32;
     const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(kCountUnit));
-    for (std::uint32_t x0 = 0; x0 < width; x0 += kTile) {
-        const std::uint32_t x1 = std::min(width, x0 + kTile);
+    for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
+        const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
             const std::uint32_t y1 = std::min(height, y0 + kTile);
             for (std::uint32_t y = y0; y < y1; ++y) {
@@ -230,8 +230,11 @@ void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t hei
             }
         }
     }
+}
 
-    // Spilled pixels: their records and what the cell gathered since, in 64 bits.
+void WriteSpilledAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                          std::uint8_t* output) {
+    // Their records and what the cell gathered since, in 64 bits.
     SpillRecord* first = sums.spills.get();
     SpillRecord* last = first + sums.spillCount;
     std::sort(first, last,

@@ -108,9 +108,13 @@ inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {
     return sums.cells[pixel].lane[3] / kCountUnit;
 }
 
-// Writes every output byte: each pixel's truncated averages (0 where no sample arrived), rows in
-// reverse order. Every column must be ready.
+// Writes the output bytes of PGU columns columnBegin to columnEnd - 1: each pixel's truncated
+// averages (0 where no sample arrived), rows in reverse order. The columns must be ready.
 void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint8_t* output);
+                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output);
+
+// Writes the averages of the pixels that spilled, over all they gathered; after WriteAverages.
+void WriteSpilledAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                          std::uint8_t* output);
 
 } // namespace qor

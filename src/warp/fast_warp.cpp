@@ -5,6 +5,7 @@
 #include "warp/fast_axis_line.h"
 #include "warp/fast_column_pixels.h"
 #include "warp/fast_column_prefix.h"
+#include "warp/fast_finished_columns.h"
 #include "warp/fast_lockstep.h"
 #include "warp/fast_pixel_sums.h"
 #include "warp/fast_sample_lattice.h"
@@ -457,7 +458,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.rowSamples = SampleCountPerAxis(inputs.pguHeight);
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
-        SampleRowsBytes(inputs) +
+        SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
         (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
@@ -525,10 +526,28 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   sums,
                   columnPixels};
     const float step = std::bit_cast<float>(kSampleStepBits);
+    const FinishedColumns finished = MeasureFinishedColumns(inputs, warp.scaleX);
+    std::uint32_t averagedColumns = 0;
+    std::uint32_t gridColumn = 0;
     ColumnGroup group;
     float u = 0.0f;
     do {
         const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
+        if (column.c0 != gridColumn) {
+            // Every column before it has been followed, the group included.
+            if (group.count != 0) {
+                warp.Group(group);
+                group.count = 0;
+            }
+            gridColumn = column.c0;
+            const std::uint32_t done = FinishedBefore(finished, gridColumn, inputs.pguWidth);
+            if (done > averagedColumns) {
+                PrepareColumns(sums, done);
+                WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, averagedColumns, done,
+                              output);
+                averagedColumns = done;
+            }
+        }
         if (algorithm == 0) {
             warp.Column(column);
         } else {
@@ -549,7 +568,9 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     }
 
     PrepareColumns(sums, inputs.pguWidth);
-    WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, output);
+    WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, averagedColumns, inputs.pguWidth,
+                  output);
+    WriteSpilledAverages(sums, inputs.pguWidth, inputs.pguHeight, output);
     return 0;
 }
 

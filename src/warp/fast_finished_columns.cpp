@@ -1,0 +1,46 @@
+#include "warp/fast_finished_columns.h"
+
+#include "warp/exact_rounding.h"
+
+#include <algorithm>
+#include <new>
+
+namespace qor {
+
+std::uint64_t FinishedColumnsBytes(const WarpInputs& inputs) {
+    return std::uint64_t{inputs.gridColumns} * sizeof(float);
+}
+
+FinishedColumns MeasureFinishedColumns(const WarpInputs& inputs, float scaleX) {
+    constexpr std::uint32_t kExact = std::uint32_t{1} << 24;
+    FinishedColumns finished;
+    const std::uint32_t columns = inputs.gridColumns;
+    finished.leftmostFrom.reset(new (std::nothrow) float[columns]);
+    if (!finished.leftmostFrom) {
+        return finished;
+    }
+    std::uint32_t leftmost = kExact;
+    for (std::uint32_t c = columns; c-- > 0;) {
+        for (std::uint32_t r = 0; r < inputs.gridRows; ++r) {
+            const std::size_t index = 2u * (std::size_t{r} * columns + c);
+            if (inputs.grid[index] >= kExact || inputs.grid[index + 1] >= kExact) {
+                finished.leftmostFrom.reset();
+                return finished;
+            }
+            leftmost = std::min(leftmost, inputs.grid[index]);
+        }
+        finished.leftmostFrom[c] = static_cast<float>(leftmost) * scaleX;
+    }
+    return finished;
+}
+
+std::uint32_t FinishedBefore(const FinishedColumns& finished, std::uint32_t c,
+                             std::uint32_t pguWidth) {
+    if (!finished.leftmostFrom) {
+        return 0;
+    }
+    const std::int64_t before = RoundHalfAwayFromZero(finished.leftmostFrom[c]) - 2;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(before, 0, pguWidth));
+}
+
+} // namespace qor
