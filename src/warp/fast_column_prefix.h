@@ -61,11 +61,27 @@ inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
     return TimesCount(pixel, n);
 }
 
+// The selected column's tables as plain pointers, which a loop can keep in registers.
+struct PrefixTables {
+    const std::uint32_t* runOfSample;
+    const std::uint32_t* placeInRun;
+    const LaneQuad* beforeRun;
+    const LaneQuad* runPixel;
+};
+
+inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
+    return {prefix.runOfSample, prefix.placeInRun, prefix.beforeRun, prefix.runPixel};
+}
+
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
+inline __m128i PrefixAt(const PrefixTables& tables, std::uint32_t j) {
+    const std::uint32_t run = tables.runOfSample[j];
+    return _mm_add_epi32(LoadQuad(tables.beforeRun + run),
+                         TimesPixel(LoadQuad(tables.runPixel + run), tables.placeInRun[j]));
+}
+
 inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
-    const std::uint32_t run = prefix.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(prefix.beforeRun + run),
-                         TimesPixel(LoadQuad(prefix.runPixel + run), prefix.placeInRun[j]));
+    return PrefixAt(TablesOf(prefix), j);
 }
 
 } // namespace qor

@@ -179,11 +179,18 @@ class Lockstep {
         corrected_ = 0;
         const double samplesPerUnit = group_.lines[0].y.samplesPerUnit;
         const std::uint32_t rowHigh = rowHigh_;
+        // Estimates whose guess needs no clamping to the segment; the others are left to the
+        // general path.
+        const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
+        const auto highestEstimate = static_cast<double>(highestGuess);
+        // Local copies: the cells' stores may alias anything, the locals they cannot.
+        const PrefixTables prefix = TablesOf(prefix_);
         __m128i previous = previous_;
         for (; row < rowHigh; ++row) {
-            const auto guess = static_cast<std::uint32_t>(
-                std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
-                           highestGuess));
+            if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
+                break;
+            }
+            const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
             if (!BoundsCrossAt(guess, boundary)) {
                 break;
             }
@@ -199,7 +206,7 @@ class Lockstep {
                         leaves = true;
                         break;
                     }
-                    const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change.sample), previous);
+                    const __m128i moved = _mm_sub_epi32(PrefixAt(prefix, change.sample), previous);
                     const std::uint32_t bit = 1u << change.lane;
                     std::uint32_t& from = slotOf_[change.lane];
                     slotLanes_[from] &= ~bit;
@@ -227,7 +234,7 @@ class Lockstep {
             }
             estimate += samplesPerUnit;
             boundary += 1.0f;
-            const __m128i reached = PrefixAt(prefix_, guess);
+            const __m128i reached = PrefixAt(prefix, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
             AddRunTo(sums, lowCell++, _mm_add_epi32(Times(step, lowFactor), lowCarry));

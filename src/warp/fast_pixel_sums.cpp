@@ -42,6 +42,13 @@ void CellTotals(const LaneQuad& cell, std::uint64_t sum[3], std::uint64_t& count
     count = cell.lane[3] / kCountUnit;
 }
 
+void CellTotals(const FiveCell& cell, std::uint64_t sum[3], std::uint64_t& count) {
+    for (unsigned k = 0; k < 3; ++k) {
+        sum[k] = (cell >> (16u * k)) & 0xFFFFu;
+    }
+    count = cell >> kFiveCountShift;
+}
+
 void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height, std::size_t pixel,
                 const std::uint64_t sum[3], std::uint64_t count) {
     const std::size_t x = pixel / height;
@@ -65,7 +72,7 @@ std::uint64_t CompleteWords(std::uint64_t pixelCount, bool limitToFiveSamples) {
 
 std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples) {
-    return pixelCount * sizeof(LaneQuad) +
+    return pixelCount * (limitToFiveSamples ? sizeof(FiveCell) : sizeof(LaneQuad)) +
            SpillCapacity(sampleCount, limitToFiveSamples) * sizeof(SpillRecord) +
            CompleteWords(pixelCount, limitToFiveSamples) * sizeof(std::uint64_t);
 }
@@ -113,11 +120,16 @@ bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t heigh
     sums.columnCells = height;
     sums.columnCount = width;
     sums.zeroedColumns = 0;
-    sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]);
+    if (limitToFiveSamples) {
+        sums.fiveCells.reset(new (std::nothrow) FiveCell[pixelCount]);
+    } else {
+        sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]);
+    }
     sums.spills.reset(new (std::nothrow) SpillRecord[sums.spillCapacity]);
     const std::uint64_t words = CompleteWords(pixelCount, limitToFiveSamples);
     sums.complete.reset(new (std::nothrow) std::uint64_t[words]());
-    return sums.cells && sums.spills && sums.complete;
+    return (limitToFiveSamples ? sums.fiveCells != nullptr : sums.cells != nullptr) &&
+           sums.spills && sums.complete;
 }
 
 void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
@@ -125,8 +137,13 @@ void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
     constexpr std::size_t kColumnsAhead = 8;
     const std::size_t end =
         std::min(sums.columnCount, std::max(columnEnd, sums.zeroedColumns + kColumnsAhead));
-    std::memset(static_cast<void*>(sums.cells.get() + sums.zeroedColumns * sums.columnCells), 0,
-                (end - sums.zeroedColumns) * sums.columnCells * sizeof(LaneQuad));
+    const std::size_t first = sums.zeroedColumns * sums.columnCells;
+    const std::size_t count = (end - sums.zeroedColumns) * sums.columnCells;
+    if (sums.fiveCells) {
+        std::memset(static_cast<void*>(sums.fiveCells.get() + first), 0, count * sizeof(FiveCell));
+    } else {
+        std::memset(static_cast<void*>(sums.cells.get() + first), 0, count * sizeof(LaneQuad));
+    }
     sums.zeroedColumns = end;
 }
 
@@ -143,9 +160,9 @@ namespace {
 
 // Whether all four cells hold at most 2^16 samples, so that their averages come from
 // single-precision division, as in Divide.
-bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3, std::uint32_t countUnit) {
     // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * kCountUnit));
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * countUnit));
     const __m128i over =
         _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(c0, limit), _mm_cmpgt_epi32(c1, limit)),
                      _mm_or_si128(_mm_cmpgt_epi32(c2, limit), _mm_cmpgt_epi32(c3, limit)));
@@ -183,23 +200,35 @@ void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
     std::memcpy(target + 8, &last, sizeof last);
 }
 
+// A cell of either kind as four 32-bit lanes: the channel sums and the count (times kCountUnit in
+// a LaneQuad).
+__m128i LoadCell(const LaneQuad* cell) {
+    return LoadQuad(cell);
+}
+
+__m128i LoadCell(const FiveCell* cell) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell)),
+                              _mm_setzero_si128());
+}
+
 // One pixel on its own, through the 64-bit totals.
-void WriteCell(const PixelSums& sums, std::uint32_t width, std::uint32_t height, std::size_t pixel,
+template <typename Cell>
+void WriteCell(const Cell* cells, std::uint32_t width, std::uint32_t height, std::size_t pixel,
                std::uint8_t* output) {
     std::uint64_t sum[3];
     std::uint64_t count = 0;
-    CellTotals(sums.cells[pixel], sum, count);
+    CellTotals(cells[pixel], sum, count);
     WritePixel(output, width, height, pixel, sum, count);
 }
 
-} // namespace
-
-void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
+template <typename Cell>
+void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t width,
+                     std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
+                     std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
     // the cache.
     constexpr std::uint32_t kTile = 32;
-    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(kCountUnit));
+    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(countUnit));
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
@@ -210,14 +239,15 @@ void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t hei
                 // Four neighbouring pixels of the row at a time: their twelve channels in three
                 // divisions, written as twelve bytes.
                 for (; x + 4u <= x1; x += 4u) {
-                    const LaneQuad* cell = sums.cells.get() + std::size_t{x} * height + y;
-                    const __m128i c0 = LoadQuad(cell);
-                    const __m128i c1 = LoadQuad(cell + height);
-                    const __m128i c2 = LoadQuad(cell + 2u * std::size_t{height});
-                    const __m128i c3 = LoadQuad(cell + 3u * std::size_t{height});
-                    if (!CountsBelowLimit(c0, c1, c2, c3)) {
+                    const Cell* cell = cells + std::size_t{x} * height + y;
+                    const __m128i c0 = LoadCell(cell);
+                    const __m128i c1 = LoadCell(cell + height);
+                    const __m128i c2 = LoadCell(cell + 2u * std::size_t{height});
+                    const __m128i c3 = LoadCell(cell + 3u * std::size_t{height});
+                    if (!CountsBelowLimit(c0, c1, c2, c3, countUnit)) {
                         for (std::uint32_t k = 0; k < 4u; ++k) {
-                            WriteCell(sums, width, height, std::size_t{x + k} * height + y, output);
+                            WriteCell(cells, width, height, std::size_t{x + k} * height + y,
+                                      output);
                         }
                         continue;
                     }
@@ -225,10 +255,22 @@ void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t hei
                               _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
                 }
                 for (; x < x1; ++x) {
-                    WriteCell(sums, width, height, std::size_t{x} * height + y, output);
+                    WriteCell(cells, width, height, std::size_t{x} * height + y, output);
                 }
             }
         }
+    }
+}
+
+} // namespace
+
+void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
+    if (sums.fiveCells) {
+        WriteAveragesOf(sums.fiveCells.get(), 1u, width, height, columnBegin, columnEnd, output);
+    } else {
+        WriteAveragesOf(sums.cells.get(), kCountUnit, width, height, columnBegin, columnEnd,
+                        output);
     }
 }
 

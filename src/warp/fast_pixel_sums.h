@@ -36,13 +36,20 @@ struct SpillRecord {
     std::uint64_t count;
 };
 
+// Under "Nearest" a pixel takes at most five samples: per PGU pixel 8 bytes instead, at the same
+// cell index, the three channel sums in bits 16k to 16k + 15 and the sample count in the top 16
+// bits (5 x 255 fits in 16 bits).
+using FiveCell = std::uint64_t;
+inline constexpr unsigned kFiveCountShift = 48;
+
 // The cells are zeroed a few PGU columns at a time, just before the warp first reaches them, so
 // that they are still in the cache when it does rather than written back long before.
 struct PixelSums {
-    std::unique_ptr<LaneQuad[]> cells;
-    std::size_t columnCells = 0;   // cells per PGU column, H
-    std::size_t columnCount = 0;   // W
-    std::size_t zeroedColumns = 0; // columns 0 to zeroedColumns - 1 are ready
+    std::unique_ptr<LaneQuad[]> cells;     // under "Bilinear"
+    std::unique_ptr<FiveCell[]> fiveCells; // under "Nearest"
+    std::size_t columnCells = 0;           // cells per PGU column, H
+    std::size_t columnCount = 0;           // W
+    std::size_t zeroedColumns = 0;         // columns 0 to zeroedColumns - 1 are ready
     std::unique_ptr<SpillRecord[]> spills;
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
@@ -104,8 +111,15 @@ inline void AddRun(PixelSums& sums, std::size_t pixel, __m128i run) {
     AddRunTo(sums, sums.cells.get() + pixel, run);
 }
 
+// Under "Nearest": how many samples the pixel holds, and adding `taken` samples whose channels
+// add up to `channels` (packed as in a FiveCell).
 inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {
-    return sums.cells[pixel].lane[3] / kCountUnit;
+    return static_cast<std::uint32_t>(sums.fiveCells[pixel] >> kFiveCountShift);
+}
+
+inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t channels,
+                           std::uint32_t taken) {
+    sums.fiveCells[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
 }
 
 // Writes the output bytes of PGU columns columnBegin to columnEnd - 1: each pixel's truncated

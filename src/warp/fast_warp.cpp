@@ -351,11 +351,7 @@ struct FastWarp {
                 ++run;
             }
         }
-        const __m128i channels = _mm_unpacklo_epi16(
-            _mm_cvtsi64_si128(static_cast<long long>(total)), _mm_setzero_si128());
-        const __m128i counted = _mm_insert_epi16(channels, static_cast<int>(taken * kCountUnit), 6);
-        LaneQuad& cell = sums.cells[pixel];
-        StoreQuad(&cell, _mm_add_epi32(LoadQuad(&cell), counted));
+        AddFiveSamples(sums, pixel, total, taken);
         MarkComplete(sums, pixel, held + taken == 5);
     }
 
@@ -432,15 +428,20 @@ struct FastWarp {
             const std::size_t pixel =
                 static_cast<std::size_t>(ox) * in.pguHeight + static_cast<std::size_t>(oy);
             PrepareColumns(sums, static_cast<std::size_t>(ox) + 1u);
-            if (limitToFiveSamples && SampleCount(sums, pixel) >= 5) {
+            const std::uint8_t* source = in.input + 3u * (rows.iy[j] * in.inputWidth + column.ix);
+            if (limitToFiveSamples) {
+                const std::uint32_t held = SampleCount(sums, pixel);
+                if (held < 5) {
+                    AddFiveSamples(sums, pixel,
+                                   std::uint64_t{source[0]} | std::uint64_t{source[1]} << 16 |
+                                       std::uint64_t{source[2]} << 32,
+                                   1);
+                    MarkComplete(sums, pixel, held == 4);
+                }
                 continue;
             }
-            const std::uint8_t* source = in.input + 3u * (rows.iy[j] * in.inputWidth + column.ix);
             AddRun(sums, pixel,
                    _mm_setr_epi32(source[0], source[1], source[2], static_cast<int>(kCountUnit)));
-            if (limitToFiveSamples && SampleCount(sums, pixel) == 5) {
-                MarkComplete(sums, pixel);
-            }
         }
     }
 };
