@@ -23,6 +23,10 @@ std::uint32_t SegmentCapacity(std::uint32_t samples, std::uint32_t gridRows) {
 
 } // namespace
 
+std::uint32_t RowSegmentCapacity(const WarpInputs& inputs) {
+    return SegmentCapacity(SampleCountPerAxis(inputs.pguHeight), inputs.gridRows);
+}
+
 std::uint32_t InputRowRunCapacity(const WarpInputs& inputs) {
     // The input row grows with v: at most one run per input row.
     return std::min(SampleCountPerAxis(inputs.pguHeight), inputs.inputHeight);

@@ -54,6 +54,9 @@ struct SampleRows {
 // The most runs of one input row a column of samples can have.
 std::uint32_t InputRowRunCapacity(const WarpInputs& inputs);
 
+// The most row segments a column of samples can have.
+std::uint32_t RowSegmentCapacity(const WarpInputs& inputs);
+
 // The bytes BuildSampleRows allocates.
 std::uint64_t SampleRowsBytes(const WarpInputs& inputs);
 

@@ -26,6 +26,14 @@ struct GridPoint {
     float y;
 };
 
+// The four grid points around a cell: top left, top right, bottom left, bottom right.
+struct CellCorners {
+    GridPoint p00;
+    GridPoint p01;
+    GridPoint p10;
+    GridPoint p11;
+};
+
 // Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
 // at 1:1) that read the same input column between the same two grid columns.
 struct ColumnGroup {
@@ -51,6 +59,9 @@ struct FastWarp {
     ColumnPrefix& prefix;
     PixelSums& sums;
     ColumnPixels& columnPixels; // under "Nearest"
+    CellCorners* corners;       // per row segment
+    std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
         const std::uint32_t index = 2u * (row * in.gridColumns + column);
@@ -82,16 +93,19 @@ struct FastWarp {
         float bottomX;
         float bottomY;
     };
-    // The four grid points around a cell: top left, top right, bottom left, bottom right.
-    struct CellCorners {
-        GridPoint p00;
-        GridPoint p01;
-        GridPoint p10;
-        GridPoint p11;
-    };
-    CellCorners Corners(const SampleColumn& column, const RowSegment& segment) const {
-        return {Point(segment.r0, column.c0), Point(segment.r0, column.c1),
-                Point(segment.r1, column.c0), Point(segment.r1, column.c1)};
+    // The grid points around each segment's cell, kept while the columns stay between the same
+    // two grid columns (hundreds of them in a row).
+    const CellCorners& Corners(const SampleColumn& column, const RowSegment& segment) {
+        if (column.c0 != cornersC0 || column.c1 != cornersC1) {
+            for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
+                const RowSegment& cell = rows.segments[s];
+                corners[s] = {Point(cell.r0, column.c0), Point(cell.r0, column.c1),
+                              Point(cell.r1, column.c0), Point(cell.r1, column.c1)};
+            }
+            cornersC0 = column.c0;
+            cornersC1 = column.c1;
+        }
+        return corners[&segment - rows.segments.get()];
     }
 
     static CellEdges Edges(const CellCorners& corners, float tx) {
@@ -100,7 +114,7 @@ struct FastWarp {
                 (p11.x - p10.x) * tx + p10.x, (p11.y - p10.y) * tx + p10.y};
     }
 
-    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) const {
+    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) {
         return Edges(Corners(column, segment), column.tx);
     }
 
@@ -111,7 +125,7 @@ struct FastWarp {
                 MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, segment.first, segment.end)};
     }
 
-    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) const {
+    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) {
         return Lines(Edges(column, segment), segment);
     }
 
@@ -186,9 +200,9 @@ struct FastWarp {
         // All lanes' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
         // The lanes share their grid columns, so the cell's corners.
-        const CellCorners corners = Corners(group.columns[0], segment);
+        const CellCorners& cell = Corners(group.columns[0], segment);
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            lines[lane] = Lines(Edges(corners, group.columns[lane].tx), segment);
+            lines[lane] = Lines(Edges(cell, group.columns[lane].tx), segment);
             const SegmentLines& l = lines[lane];
             together = together && l.y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
@@ -460,6 +474,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
+        std::uint64_t{RowSegmentCapacity(inputs)} * sizeof(CellCorners) +
         (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
@@ -506,7 +521,9 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
     // no prefix sums.
     ColumnPixels columnPixels;
-    if (!BuildSampleRows(inputs, rows) ||
+    std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
+                                               CellCorners[RowSegmentCapacity(inputs)]);
+    if (!corners || !BuildSampleRows(inputs, rows) ||
         (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight,
@@ -525,7 +542,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   rows,
                   prefix,
                   sums,
-                  columnPixels};
+                  columnPixels,
+                  corners.get()};
     const float step = std::bit_cast<float>(kSampleStepBits);
     const FinishedColumns finished = MeasureFinishedColumns(inputs, warp.scaleX);
     std::uint32_t averagedColumns = 0;
