@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace qor {
 namespace {
@@ -177,7 +178,12 @@ __m128i Averages(__m128 sums, __m128 scaledCounts, __m128 countScale) {
                          _mm_castps_si128(_mm_cmpneq_ps(counts, _mm_setzero_ps())));
 }
 
-// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes.
+// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes. With at
+// most five samples a pixel (kFewSamples) a quotient is the product with the count's reciprocal:
+// the reciprocals of 1 to 5 round up or are exact, so the product of a sum up to 5 x 255 stays at
+// or above the true quotient and below the next integer, and truncates to the integer quotient;
+// one division serves four pixels.
+template <bool kFewSamples>
 void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
                std::uint8_t* target) {
     // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, and their counts.
@@ -187,13 +193,30 @@ void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
     const __m128 b2r3 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 2, 2));
     const __m128 third = _mm_shuffle_ps(b2r3, q3, _MM_SHUFFLE(2, 1, 2, 0));
     const __m128 counts01 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
     const __m128 counts23 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i a =
-        Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)), countScale);
-    const __m128i b = Averages(second, counts12, countScale);
-    const __m128i c =
-        Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)), countScale);
+    __m128i a;
+    __m128i b;
+    __m128i c;
+    if constexpr (kFewSamples) {
+        const __m128 counts = _mm_shuffle_ps(counts01, counts23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 reciprocals = _mm_div_ps(one, _mm_mul_ps(counts, countScale));
+        // A count of 0 has an infinite reciprocal and gets 0.
+        const auto quotients = [one](__m128 sums, __m128 factors) {
+            return _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(sums, factors)),
+                                 _mm_castps_si128(_mm_cmple_ps(factors, one)));
+        };
+        a = quotients(first, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(1, 0, 0, 0)));
+        b = quotients(second, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(2, 2, 1, 1)));
+        c = quotients(third, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+        const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
+        a = Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)),
+                     countScale);
+        b = Averages(second, counts12, countScale);
+        c = Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)),
+                     countScale);
+    }
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
     const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
@@ -251,8 +274,9 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t w
                         }
                         continue;
                     }
-                    WriteFour(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
-                              _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
+                    WriteFour<std::is_same_v<Cell, FiveCell>>(
+                        _mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
+                        _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
                 }
                 for (; x < x1; ++x) {
                     WriteCell(cells, width, height, std::size_t{x} * height + y, output);

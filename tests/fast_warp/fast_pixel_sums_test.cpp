@@ -1,0 +1,51 @@
+// The averaging pass on its own: every quotient it writes is the truncated integer quotient.
+#include "warp/fast_pixel_sums.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace qor {
+namespace {
+
+// Under "Nearest" a quotient comes from a reciprocal, not a division: every sum five samples can
+// make, over every count from 0 to 5, one pixel each down a single PGU column.
+TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
+    std::vector<std::uint64_t> channels;
+    std::vector<std::uint32_t> counts;
+    for (std::uint32_t count = 0; count <= 5; ++count) {
+        for (std::uint32_t sum = 0; sum <= count * 255u; ++sum) {
+            // The three channels: the sum, its complement to the largest and a third of it.
+            channels.push_back(std::uint64_t{sum} | std::uint64_t{count * 255u - sum} << 16 |
+                               std::uint64_t{sum / 3u} << 32);
+            counts.push_back(count);
+        }
+    }
+    // Four PGU columns (the pass writes four pixels of a row at a time), the same pixels in each.
+    const auto height = static_cast<std::uint32_t>(channels.size());
+    constexpr std::uint32_t kWidth = 4;
+    PixelSums sums;
+    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, 0, true));
+    PrepareColumns(sums, kWidth);
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            AddFiveSamples(sums, std::size_t{x} * height + y, channels[y], counts[y]);
+        }
+    }
+    std::vector<std::uint8_t> output(std::size_t{3} * kWidth * height, 0xAB);
+    WriteAverages(sums, kWidth, height, 0, kWidth, output.data());
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * kWidth + x);
+            for (unsigned k = 0; k < 3; ++k) {
+                const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
+                const std::uint32_t expected = counts[y] == 0 ? 0 : sum / counts[y];
+                ASSERT_EQ(expected, pixel[k]) << "sum " << sum << " count " << counts[y];
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qor
