@@ -258,6 +258,16 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t w
             const std::uint32_t y1 = std::min(height, y0 + kTile);
             for (std::uint32_t y = y0; y < y1; ++y) {
                 std::uint8_t* row = output + std::size_t{3} * (height - 1u - y) * width;
+                // The tile's part of the output row a few rows on (up to three cache lines) is
+                // fetched while this one is written.
+                if (y + 4u < height) {
+                    const std::uint8_t* ahead =
+                        output + std::size_t{3} * ((height - 5u - y) * width + x0);
+                    const std::size_t last = std::size_t{3} * (x1 - x0) - 1u;
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + last / 2u), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + last), _MM_HINT_T0);
+                }
                 std::uint32_t x = x0;
                 // Four neighbouring pixels of the row at a time: their twelve channels in three
                 // divisions, written as twelve bytes.
