@@ -8,8 +8,8 @@
 
 namespace qor {
 
-// Per PGU pixel 16 bytes, pixel (x, y) at cell x * H + y (columns of samples run down the PGU's
-// columns): the three channel sums and the sample count times 256, each in a 32-bit
+// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at cell x * H + y (columns of samples run
+// down the PGU's columns): the three channel sums and the sample count times 256, each in a 32-bit
 // lane, so that a run of samples is added with one vector addition. The count's lane turns negative
 // once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 < 2^32). Such a
 // pixel is moved into a spill record with 64-bit sums and starts again from 0, so every average
