@@ -1,5 +1,6 @@
 #pragma once
 
+#include "warp/fast_input_pixels.h"
 #include "warp/fast_sample_lattice.h"
 #include "warp/warp_inputs.h"
 
@@ -16,9 +17,7 @@ namespace qor {
 struct ColumnPixels {
     std::unique_ptr<std::uint64_t[]> tables; // kColumnsReadTogether tables of runCapacity entries
     std::uint32_t runCapacity = 0;
-    // The built columns: firstIx to firstIx + builtCount - 1.
-    std::uint32_t firstIx = 0;
-    std::uint32_t builtCount = 0;
+    ColumnBlock block;
     // The selected column and its table.
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
     const std::uint64_t* pixel = nullptr;

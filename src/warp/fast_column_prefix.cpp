@@ -32,57 +32,30 @@ __m128i PixelLanes(std::uint32_t bytes) {
     return _mm_or_si128(lanes, _mm_setr_epi32(0, 0, 0, static_cast<int>(kCountUnit)));
 }
 
-// The prefix sums of kColumns neighbouring columns (tables runCapacity entries apart), each row of
-// the input visited once for all of them.
-template <std::uint32_t kColumns>
-void BuildColumns(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
-                  std::uint32_t firstIx) {
-    const InputRowRun* runs = rows.inputRowRuns.get();
-    // Local copies: the vector stores below may alias anything, the locals they cannot.
-    const std::uint32_t runCount = rows.inputRowRunCount;
-    const std::size_t capacity = prefix.runCapacity;
-    LaneQuad* const beforeRun = prefix.beforeRuns.get();
-    LaneQuad* const runPixel = prefix.runPixels.get();
-    const std::uint8_t* const column = in.input + 3u * firstIx;
-    const std::uint32_t rowStride = 3u * in.inputWidth;
-    // Four columns at once only where a fifth follows them.
-    const bool last = kColumns == 1 && firstIx + 1u == in.inputWidth;
-    const bool only = in.inputWidth == 1;
-    __m128i total[kColumns];
-    for (std::uint32_t c = 0; c < kColumns; ++c) {
-        total[c] = _mm_setzero_si128();
-    }
-    std::uint32_t start = 0;
-    for (std::uint32_t r = 0; r < runCount; ++r) {
-        const InputRowRun run = runs[r];
-        const std::uint32_t length = run.end - start;
-        const std::uint8_t* const row = column + run.iy * rowStride;
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
-            const __m128i once = PixelLanes(PixelBytes(row + 3u * c, last, only));
-            StoreQuad(beforeRun + c * capacity + r, total[c]);
-            StoreQuad(runPixel + c * capacity + r, once);
-            total[c] = _mm_add_epi32(total[c], TimesPixel(once, length));
-        }
-        start = run.end;
-    }
-    prefix.firstIx = firstIx;
-    prefix.builtCount = kColumns;
-}
-
 } // namespace
 
 void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                         std::uint32_t ix) {
-    if (ix - prefix.firstIx >= prefix.builtCount) {
-        if (ColumnsReadTogether(ix, in.inputWidth) == kColumnsReadTogether) {
-            BuildColumns<kColumnsReadTogether>(prefix, rows, in, ix);
-        } else {
-            BuildColumns<1>(prefix, rows, in, ix);
+    const std::size_t capacity = prefix.runCapacity;
+    LaneQuad* const beforeRun = prefix.beforeRuns.get();
+    LaneQuad* const runPixel = prefix.runPixels.get();
+    const std::uint32_t place = PlaceInBlock(prefix.block, ix, in.inputWidth, [&](auto columns) {
+        constexpr std::uint32_t kColumns = decltype(columns)::value;
+        __m128i total[kColumns];
+        for (__m128i& sums : total) {
+            sums = _mm_setzero_si128();
         }
-    }
-    const std::size_t table = std::size_t{ix - prefix.firstIx} * prefix.runCapacity;
-    prefix.beforeRun = prefix.beforeRuns.get() + table;
-    prefix.runPixel = prefix.runPixels.get() + table;
+        ForEachRunPixel<kColumns>(
+            rows, in, ix,
+            [&](std::uint32_t r, std::uint32_t samples, std::uint32_t c, std::uint32_t bytes) {
+                const __m128i once = PixelLanes(bytes);
+                StoreQuad(beforeRun + c * capacity + r, total[c]);
+                StoreQuad(runPixel + c * capacity + r, once);
+                total[c] = _mm_add_epi32(total[c], TimesPixel(once, samples));
+            });
+    });
+    prefix.beforeRun = beforeRun + place * capacity;
+    prefix.runPixel = runPixel + place * capacity;
     prefix.ix = ix;
 }
 

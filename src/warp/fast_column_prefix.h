@@ -24,9 +24,7 @@ struct ColumnPrefix {
     std::uint32_t runCapacity = 0;
     const std::uint32_t* runOfSample = nullptr;
     const std::uint32_t* placeInRun = nullptr;
-    // The built columns: firstIx to firstIx + builtCount - 1.
-    std::uint32_t firstIx = 0;
-    std::uint32_t builtCount = 0;
+    ColumnBlock block;
     // The selected column and its tables.
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
     const LaneQuad* beforeRun = nullptr;
