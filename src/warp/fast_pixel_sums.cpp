@@ -161,9 +161,9 @@ namespace {
 
 // Whether all four cells hold at most 2^16 samples, so that their averages come from
 // single-precision division, as in Divide.
-bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3, std::uint32_t countUnit) {
+bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
     // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * countUnit));
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * kCountUnit));
     const __m128i over =
         _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(c0, limit), _mm_cmpgt_epi32(c1, limit)),
                      _mm_or_si128(_mm_cmpgt_epi32(c2, limit), _mm_cmpgt_epi32(c3, limit)));
@@ -245,13 +245,15 @@ void WriteCell(const Cell* cells, std::uint32_t width, std::uint32_t height, std
 }
 
 template <typename Cell>
-void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t width,
-                     std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
-                     std::uint8_t* output) {
+void WriteAveragesOf(const Cell* cells, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
     // the cache.
     constexpr std::uint32_t kTile = 32;
-    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(countUnit));
+    // A FiveCell holds at most five samples, with the count itself in its last lane.
+    constexpr bool kFewSamples = std::is_same_v<Cell, FiveCell>;
+    const __m128 countScale =
+        _mm_set1_ps(kFewSamples ? 1.0f : 1.0f / static_cast<float>(kCountUnit));
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
@@ -277,16 +279,16 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t w
                     const __m128i c1 = LoadCell(cell + height);
                     const __m128i c2 = LoadCell(cell + 2u * std::size_t{height});
                     const __m128i c3 = LoadCell(cell + 3u * std::size_t{height});
-                    if (!CountsBelowLimit(c0, c1, c2, c3, countUnit)) {
+                    if (!kFewSamples && !CountsBelowLimit(c0, c1, c2, c3)) {
                         for (std::uint32_t k = 0; k < 4u; ++k) {
                             WriteCell(cells, width, height, std::size_t{x + k} * height + y,
                                       output);
                         }
                         continue;
                     }
-                    WriteFour<std::is_same_v<Cell, FiveCell>>(
-                        _mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
-                        _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
+                    WriteFour<kFewSamples>(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1),
+                                           _mm_cvtepi32_ps(c2), _mm_cvtepi32_ps(c3), countScale,
+                                           row + std::size_t{3} * x);
                 }
                 for (; x < x1; ++x) {
                     WriteCell(cells, width, height, std::size_t{x} * height + y, output);
@@ -301,10 +303,9 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t countUnit, std::uint32_t w
 void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
                    std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
     if (sums.fiveCells) {
-        WriteAveragesOf(sums.fiveCells.get(), 1u, width, height, columnBegin, columnEnd, output);
+        WriteAveragesOf(sums.fiveCells.get(), width, height, columnBegin, columnEnd, output);
     } else {
-        WriteAveragesOf(sums.cells.get(), kCountUnit, width, height, columnBegin, columnEnd,
-                        output);
+        WriteAveragesOf(sums.cells.get(), width, height, columnBegin, columnEnd, output);
     }
 }
 
