@@ -202,7 +202,9 @@ struct FastWarp {
         // The lanes share their grid columns, so the cell's corners.
         const CellCorners& cell = Corners(group.columns[0], segment);
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            lines[lane] = Lines(Edges(cell, group.columns[lane].tx), segment);
+            // Built in place: copying the lines would load at once what was just stored field by
+            // field, and wait for it.
+            ::new (&lines[lane]) SegmentLines(Lines(Edges(cell, group.columns[lane].tx), segment));
             const SegmentLines& l = lines[lane];
             together = together && l.y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
