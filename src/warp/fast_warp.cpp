@@ -263,8 +263,8 @@ struct FastWarp {
         }
     }
 
-    // Where a rising line of the segment [first, end) reaches each row: the first sample of the
-    // row, first when the segment starts there or beyond, end when it never gets there.
+    // Where a rising line of the segment [first, end) reaches each row after its first: the first
+    // sample of the row.
     struct RisingRows {
         const AxisLine& line;
         const float* ty;
@@ -279,13 +279,8 @@ struct FastWarp {
             : line(l), ty(t), first(f), end(e), base(l.first - (l.z0 + 0.5) * l.samplesPerUnit),
               lowest(f), highest(e - 1u) {}
 
+        // For a row after the line's first and up to its last (a piece's rows lie between).
         std::uint32_t Into(std::uint32_t row) const {
-            if (row <= line.firstCategory) {
-                return first;
-            }
-            if (row > line.firstCategory + line.changes) {
-                return end;
-            }
             const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
             const float target = static_cast<float>(row) - 0.5f;
             if (estimate > lowest && estimate < highest) {
