@@ -3,9 +3,11 @@
 #include "QORPlugin.h"
 #include "warp/exact_rounding.h"
 #include "warp/fast_axis_line.h"
+#include "warp/fast_cell_corners.h"
 #include "warp/fast_column_pixels.h"
 #include "warp/fast_column_prefix.h"
 #include "warp/fast_finished_columns.h"
+#include "warp/fast_group_lines.h"
 #include "warp/fast_lockstep.h"
 #include "warp/fast_pixel_sums.h"
 #include "warp/fast_sample_lattice.h"
@@ -20,19 +22,6 @@ namespace qor {
 namespace {
 
 constexpr std::uint64_t kReferenceBytesPerPixel = 32;
-
-struct GridPoint {
-    float x;
-    float y;
-};
-
-// The four grid points around a cell: top left, top right, bottom left, bottom right.
-struct CellCorners {
-    GridPoint p00;
-    GridPoint p01;
-    GridPoint p10;
-    GridPoint p11;
-};
 
 // Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
 // at 1:1) that read the same input column between the same two grid columns.
@@ -200,11 +189,20 @@ struct FastWarp {
         // All lanes' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
         // The lanes share their grid columns, so the cell's corners.
-        const CellCorners& cell = Corners(group.columns[0], segment);
+        const GroupCell cell{&Corners(group.columns[0], segment),
+                             scaleX,
+                             scaleY,
+                             in.pguWidth,
+                             in.pguHeight,
+                             rows.ty.get(),
+                             first,
+                             end};
+        float tx[ColumnGroup::kCapacity];
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            // Built in place: copying the lines would load at once what was just stored field by
-            // field, and wait for it.
-            ::new (&lines[lane]) SegmentLines(Lines(Edges(cell, group.columns[lane].tx), segment));
+            tx[lane] = group.columns[lane].tx;
+        }
+        MakeGroupLines(cell, tx, group.count, lines);
+        for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             const SegmentLines& l = lines[lane];
             together = together && l.y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
