@@ -20,23 +20,31 @@ __m128i Categories(__m128 z, float limit, std::uint32_t outside) {
                         _mm_andnot_si128(inside, _mm_set1_epi32(static_cast<int>(outside))));
 }
 
-// One coordinate's lines of four columns from their values on the top and the bottom grid row, as
+// Where four lines run: per lane the weight across the grid rows at the segment's first and last
+// sample, the steps between the two and the first sample.
+struct FourSpans {
+    __m128 t0;
+    __m128 t1;
+    alignas(16) double steps[4];
+    std::uint32_t first[4];
+};
+
+// One coordinate's lines of four lanes from their values on the top and the bottom grid row, as
 // MakeAxisLine makes each; lanes from `lanes` on are left alone.
 void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside,
-                   const GroupCell& cell, std::uint32_t lanes, AxisLine* const* out) {
+                   const FourSpans& spans, std::uint32_t lanes, AxisLine* const* out) {
     const __m128 d = _mm_sub_ps(bottom, top);
     const __m128 factor = _mm_set1_ps(scale);
-    const __m128 z0 =
-        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(cell.ty[cell.first])), top), factor);
-    const __m128 z1 =
-        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(cell.ty[cell.end - 1u])), top), factor);
+    const __m128 z0 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, spans.t0), top), factor);
+    const __m128 z1 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, spans.t1), top), factor);
     const float limit = static_cast<float>(outside) - 0.5f;
     // The estimate's slope, used only where the category changes (elsewhere it may be infinite
     // or not a number, which nothing reads).
-    const __m128d samples = _mm_set1_pd(static_cast<double>(cell.end - 1u - cell.first));
-    const __m128d low = _mm_div_pd(samples, _mm_sub_pd(_mm_cvtps_pd(z1), _mm_cvtps_pd(z0)));
-    const __m128d high = _mm_div_pd(samples, _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(z1, z1)),
-                                                        _mm_cvtps_pd(_mm_movehl_ps(z0, z0))));
+    const __m128d low =
+        _mm_div_pd(_mm_load_pd(spans.steps), _mm_sub_pd(_mm_cvtps_pd(z1), _mm_cvtps_pd(z0)));
+    const __m128d high =
+        _mm_div_pd(_mm_load_pd(spans.steps + 2), _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(z1, z1)),
+                                                            _mm_cvtps_pd(_mm_movehl_ps(z0, z0))));
     alignas(16) float slopes[4];
     alignas(16) float offsets[4];
     alignas(16) float starts[4];
@@ -61,17 +69,52 @@ void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside
                    firsts[k],
                    changes,
                    rising,
-                   static_cast<double>(cell.first),
+                   static_cast<double>(spans.first[k]),
                    starts[k],
                    changes != 0 ? perUnit[k] : 0.0};
     }
 }
 
+// Each edge as the reference interpolates it along the grid row: (right - left) x tx + left.
+__m128 Along(__m128 left, __m128 right, __m128 tx) {
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(right, left), tx), left);
+}
+
+// Both lines of four lanes, from their cells' corners (each a vector over the lanes).
+void MakeFourSegmentLines(const LineFrame& frame, const __m128 (&corners)[8], __m128 tx,
+                          const FourSpans& spans, std::uint32_t lanes, SegmentLines* lines) {
+    // corners: p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y.
+    AxisLine* xs[4];
+    AxisLine* ys[4];
+    for (std::uint32_t k = 0; k < lanes; ++k) {
+        xs[k] = &lines[k].x;
+        ys[k] = &lines[k].y;
+    }
+    MakeFourLines(Along(corners[0], corners[2], tx), Along(corners[4], corners[6], tx),
+                  frame.scaleX, frame.width, spans, lanes, xs);
+    MakeFourLines(Along(corners[1], corners[3], tx), Along(corners[5], corners[7], tx),
+                  frame.scaleY, frame.height, spans, lanes, ys);
+}
+
+void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
+    spans.steps[k] = static_cast<double>(segment.end - 1u - segment.first);
+    spans.first[k] = segment.first;
+}
+
 } // namespace
 
-void MakeGroupLines(const GroupCell& cell, const float* tx, std::uint32_t count,
-                    SegmentLines* lines) {
-    const auto [p00, p01, p10, p11] = *cell.corners;
+void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
+                    const float* tx, std::uint32_t count, SegmentLines* lines) {
+    const auto [p00, p01, p10, p11] = corners;
+    const __m128 cell[8] = {_mm_set1_ps(p00.x), _mm_set1_ps(p00.y), _mm_set1_ps(p01.x),
+                            _mm_set1_ps(p01.y), _mm_set1_ps(p10.x), _mm_set1_ps(p10.y),
+                            _mm_set1_ps(p11.x), _mm_set1_ps(p11.y)};
+    FourSpans spans{};
+    spans.t0 = _mm_set1_ps(frame.ty[segment.first]);
+    spans.t1 = _mm_set1_ps(frame.ty[segment.end - 1u]);
+    for (std::uint32_t k = 0; k < 4u; ++k) {
+        SetSpan(spans, k, segment);
+    }
     for (std::uint32_t base = 0; base < count; base += 4u) {
         const std::uint32_t lanes = std::min(count - base, 4u);
         // Lanes beyond the group repeat its last weight.
@@ -79,21 +122,47 @@ void MakeGroupLines(const GroupCell& cell, const float* tx, std::uint32_t count,
         for (std::uint32_t k = 0; k < 4u; ++k) {
             weights[k] = tx[base + std::min(k, lanes - 1u)];
         }
-        const __m128 t = _mm_load_ps(weights);
-        // Each edge as the reference interpolates it along the grid row: (p01 - p00) x tx + p00.
-        const auto along = [t](float from, float to) {
-            return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(to - from), t), _mm_set1_ps(from));
-        };
-        AxisLine* xs[4];
-        AxisLine* ys[4];
-        for (std::uint32_t k = 0; k < lanes; ++k) {
-            xs[k] = &lines[base + k].x;
-            ys[k] = &lines[base + k].y;
+        MakeFourSegmentLines(frame, cell, _mm_load_ps(weights), spans, lanes, lines + base);
+    }
+}
+
+void MakeColumnLines(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
+                     std::uint32_t count, float tx, SegmentLines* lines) {
+    const __m128 weight = _mm_set1_ps(tx);
+    for (std::uint32_t base = 0; base < count; base += 4u) {
+        const std::uint32_t lanes = std::min(count - base, 4u);
+        // Lanes beyond the column's segments repeat its last one.
+        alignas(16) float points[2][4][4];
+        alignas(16) float t0[4];
+        alignas(16) float t1[4];
+        FourSpans spans{};
+        for (std::uint32_t k = 0; k < 4u; ++k) {
+            const std::uint32_t s = base + std::min(k, lanes - 1u);
+            const auto [p00, p01, p10, p11] = corners[s];
+            const float top[4] = {p00.x, p00.y, p01.x, p01.y};
+            const float bottom[4] = {p10.x, p10.y, p11.x, p11.y};
+            std::copy(top, top + 4, points[0][k]);
+            std::copy(bottom, bottom + 4, points[1][k]);
+            t0[k] = frame.ty[segments[s].first];
+            t1[k] = frame.ty[segments[s].end - 1u];
+            SetSpan(spans, k, segments[s]);
         }
-        MakeFourLines(along(p00.x, p01.x), along(p10.x, p11.x), cell.scaleX, cell.width, cell,
-                      lanes, xs);
-        MakeFourLines(along(p00.y, p01.y), along(p10.y, p11.y), cell.scaleY, cell.height, cell,
-                      lanes, ys);
+        spans.t0 = _mm_load_ps(t0);
+        spans.t1 = _mm_load_ps(t1);
+        // From one row per lane to one vector per coordinate.
+        __m128 cell[8];
+        for (std::uint32_t half = 0; half < 2u; ++half) {
+            __m128 a = _mm_load_ps(points[half][0]);
+            __m128 b = _mm_load_ps(points[half][1]);
+            __m128 c = _mm_load_ps(points[half][2]);
+            __m128 d = _mm_load_ps(points[half][3]);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            cell[4u * half] = a;
+            cell[4u * half + 1u] = b;
+            cell[4u * half + 2u] = c;
+            cell[4u * half + 3u] = d;
+        }
+        MakeFourSegmentLines(frame, cell, weight, spans, lanes, lines + base);
     }
 }
 

@@ -3,28 +3,31 @@
 #include "warp/fast_axis_line.h"
 #include "warp/fast_cell_corners.h"
 #include "warp/fast_lockstep.h"
+#include "warp/fast_sample_lattice.h"
 
 #include <cstdint>
 
 namespace qor {
 
-// What the lines of a group of columns through one grid cell share: the cell, the scales and
-// outside categories of both coordinates, and the segment of samples.
-struct GroupCell {
-    const CellCorners* corners;
+// What every line shares: the scales and outside categories (W, H) of both coordinates and the
+// samples' weights across the grid rows.
+struct LineFrame {
     float scaleX;
     float scaleY;
-    std::uint32_t width;  // W, the outside column
-    std::uint32_t height; // H, the outside row
+    std::uint32_t width;
+    std::uint32_t height;
     const float* ty;
-    std::uint32_t first;
-    std::uint32_t end;
 };
 
-// The lines of `count` columns (weights tx across the grid columns) through the cell, four columns
-// at a time: the same values as interpolating each column's edges and making its two lines with
-// MakeAxisLine.
-void MakeGroupLines(const GroupCell& cell, const float* tx, std::uint32_t count,
-                    SegmentLines* lines);
+// The lines of `count` columns (weights tx across the grid columns) through one cell and its
+// segment of samples, four columns at a time: the same values as interpolating each column's
+// edges along the grid rows and making its two lines with MakeAxisLine.
+void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
+                    const float* tx, std::uint32_t count, SegmentLines* lines);
+
+// The lines of one column through `count` row segments (the cell of each in `corners`), four
+// segments at a time, with the same values.
+void MakeColumnLines(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
+                     std::uint32_t count, float tx, SegmentLines* lines);
 
 } // namespace qor

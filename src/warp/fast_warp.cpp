@@ -49,6 +49,7 @@ struct FastWarp {
     PixelSums& sums;
     ColumnPixels& columnPixels; // under "Nearest"
     CellCorners* corners;       // per row segment
+    SegmentLines* columnLines;  // a column's, per row segment
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
@@ -64,15 +65,23 @@ struct FastWarp {
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
         }
+        if (column.regular) {
+            // The lines of every segment at once (those without a second grid row go unused).
+            Corners(column, rows.segments[0]);
+            MakeColumnLines(Frame(), corners, rows.segments.get(), rows.segmentCount, column.tx,
+                            columnLines);
+        }
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
             if (column.regular && segment.r1 > segment.r0) {
-                RegularSegment(column, segment);
+                FollowSegment(columnLines[s].x, columnLines[s].y, segment.first, segment.end);
             } else {
                 SampleBySample(column, segment);
             }
         }
     }
+
+    LineFrame Frame() const { return {scaleX, scaleY, in.pguWidth, in.pguHeight, rows.ty.get()}; }
 
     // The column's positions on the cell's top and bottom grid rows, interpolated along each row
     // exactly as the reference does.
@@ -105,22 +114,6 @@ struct FastWarp {
 
     CellEdges Edges(const SampleColumn& column, const RowSegment& segment) {
         return Edges(Corners(column, segment), column.tx);
-    }
-
-    SegmentLines Lines(const CellEdges& edges, const RowSegment& segment) const {
-        const float* ty = rows.ty.get();
-        const auto [topX, topY, bottomX, bottomY] = edges;
-        return {MakeAxisLine(topX, bottomX, scaleX, in.pguWidth, ty, segment.first, segment.end),
-                MakeAxisLine(topY, bottomY, scaleY, in.pguHeight, ty, segment.first, segment.end)};
-    }
-
-    SegmentLines Lines(const SampleColumn& column, const RowSegment& segment) {
-        return Lines(Edges(column, segment), segment);
-    }
-
-    void RegularSegment(const SampleColumn& column, const RowSegment& segment) {
-        const SegmentLines lines = Lines(column, segment);
-        FollowSegment(lines.x, lines.y, segment.first, segment.end);
     }
 
     // Follows a column through one grid cell run by run: a run ends where the destination column
@@ -189,19 +182,12 @@ struct FastWarp {
         // All lanes' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
         // The lanes share their grid columns, so the cell's corners.
-        const GroupCell cell{&Corners(group.columns[0], segment),
-                             scaleX,
-                             scaleY,
-                             in.pguWidth,
-                             in.pguHeight,
-                             rows.ty.get(),
-                             first,
-                             end};
         float tx[ColumnGroup::kCapacity];
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             tx[lane] = group.columns[lane].tx;
         }
-        MakeGroupLines(cell, tx, group.count, lines);
+        MakeGroupLines(Frame(), Corners(group.columns[0], segment), segment, tx, group.count,
+                       lines);
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             const SegmentLines& l = lines[lane];
             together = together && l.y.rising && l.y.changes != 0 &&
@@ -469,7 +455,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) 
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
     sizes.fastBytes =
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
-        std::uint64_t{RowSegmentCapacity(inputs)} * sizeof(CellCorners) +
+        std::uint64_t{RowSegmentCapacity(inputs)} * (sizeof(CellCorners) + sizeof(SegmentLines)) +
         (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        algorithm == 0);
@@ -518,7 +504,9 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     ColumnPixels columnPixels;
     std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
                                                CellCorners[RowSegmentCapacity(inputs)]);
-    if (!corners || !BuildSampleRows(inputs, rows) ||
+    std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
+                                                    SegmentLines[RowSegmentCapacity(inputs)]);
+    if (!corners || !columnLines || !BuildSampleRows(inputs, rows) ||
         (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight,
@@ -538,7 +526,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   prefix,
                   sums,
                   columnPixels,
-                  corners.get()};
+                  corners.get(),
+                  columnLines.get()};
     const float step = std::bit_cast<float>(kSampleStepBits);
     const FinishedColumns finished = MeasureFinishedColumns(inputs, warp.scaleX);
     std::uint32_t averagedColumns = 0;
