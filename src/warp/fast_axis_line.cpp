@@ -62,26 +62,6 @@ std::uint32_t GuessIndex(const AxisLine& line, float target, std::uint32_t first
 
 } // namespace
 
-AxisLine MakeAxisLine(float top, float bottom, float scale, std::uint32_t outside, const float* ty,
-                      std::uint32_t first, std::uint32_t end) {
-    AxisLine line{bottom - top, top, scale, static_cast<float>(outside) - 0.5f,
-                  outside,      0,   0,     false,
-                  0.0,          0.0, 0.0};
-    const float z0 = line.At(ty[first]);
-    const float z1 = line.At(ty[end - 1u]);
-    line.firstCategory = line.Category(z0);
-    const std::uint32_t lastCategory = line.Category(z1);
-    line.rising = lastCategory >= line.firstCategory;
-    line.changes =
-        line.rising ? lastCategory - line.firstCategory : line.firstCategory - lastCategory;
-    line.first = first;
-    line.z0 = z0;
-    if (line.changes != 0) {
-        line.samplesPerUnit = static_cast<double>(end - 1u - first) / (double{z1} - double{z0});
-    }
-    return line;
-}
-
 std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
                        std::uint32_t end, std::uint32_t i) {
     const std::uint32_t before = line.CategoryAfter(i - 1u);

@@ -40,11 +40,6 @@ struct AxisLine {
     }
 };
 
-// The line of one column through the segment [first, end) of samples, given the coordinate at
-// the top and at the bottom grid row of the cell (both after the weight across grid columns).
-AxisLine MakeAxisLine(float top, float bottom, float scale, std::uint32_t outside, const float* ty,
-                      std::uint32_t first, std::uint32_t end);
-
 // The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
 // changes). Each boundary is found on its own, from the linear estimate, so that consecutive
 // searches do not wait for one another.

@@ -29,8 +29,8 @@ struct FourSpans {
     std::uint32_t first[4];
 };
 
-// One coordinate's lines of four lanes from their values on the top and the bottom grid row, as
-// MakeAxisLine makes each; lanes from `lanes` on are left alone.
+// One coordinate's lines of four lanes from their values on the top and the bottom grid row;
+// lanes from `lanes` on are left alone.
 void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside,
                    const FourSpans& spans, std::uint32_t lanes, AxisLine* const* out) {
     const __m128 d = _mm_sub_ps(bottom, top);

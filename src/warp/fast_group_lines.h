@@ -20,8 +20,11 @@ struct LineFrame {
 };
 
 // The lines of `count` columns (weights tx across the grid columns) through one cell and its
-// segment of samples, four columns at a time: the same values as interpolating each column's
-// edges along the grid rows and making its two lines with MakeAxisLine.
+// segment of samples, four columns at a time. Each column's positions on the cell's top and bottom
+// grid rows are interpolated along the rows as the reference does, (right - left) x tx + left;
+// a line with those two ends has d = bottom - top and l = top, and its categories at the
+// segment's first and last sample give its direction and changes, from which the slope of the
+// linear estimate follows.
 void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
                     const float* tx, std::uint32_t count, SegmentLines* lines);
 
