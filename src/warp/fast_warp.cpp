@@ -116,6 +116,37 @@ struct FastWarp {
         return Edges(Corners(column, segment), column.tx);
     }
 
+    // Where a rising line of the segment [first, end) reaches each row after its first: the first
+    // sample of the row.
+    struct RisingRows {
+        const AxisLine& line;
+        const float* ty;
+        std::uint32_t first;
+        std::uint32_t end;
+        // The linear estimate of where row r starts: base + r x samplesPerUnit.
+        double base;
+        double lowest;
+        double highest;
+
+        RisingRows(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
+            : line(l), ty(t), first(f), end(e), base(l.first - (l.z0 + 0.5) * l.samplesPerUnit),
+              lowest(f), highest(e - 1u) {}
+
+        // For a row after the line's first and up to its last (a piece's rows lie between).
+        std::uint32_t Into(std::uint32_t row) const {
+            const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
+            const float target = static_cast<float>(row) - 0.5f;
+            if (estimate > lowest && estimate < highest) {
+                // Nearly always the sample after the estimate is the first past the boundary.
+                const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
+                if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
+                    return guess;
+                }
+            }
+            return Boundary(line, ty, first, end, row - line.firstCategory);
+        }
+    };
+
     // Follows a column through one grid cell run by run: a run ends where the destination column
     // or row changes.
     void FollowSegment(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
@@ -135,13 +166,14 @@ struct FastWarp {
             return;
         }
         // Pieces of one destination column, each cut into runs of one destination row.
+        const RisingRows crossings(lineY, ty, first, end);
         std::uint32_t j = first;
         std::uint32_t passedX = 0;
         std::uint32_t ox = lineX.firstCategory;
         std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
         for (;;) {
             if (changeX > j && ox < in.pguWidth) {
-                ColumnPiece(lineY, first, end, j, changeX, ox);
+                ColumnPiece(lineY, crossings, first, end, j, changeX, ox);
             }
             if (changeX == end) {
                 return;
@@ -210,10 +242,10 @@ struct FastWarp {
 
     // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox. Under
     // "Nearest" the rows whose pixels already hold five samples are passed over without a search.
-    void ColumnPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end, std::uint32_t j,
-                     std::uint32_t pieceEnd, std::uint32_t ox) {
+    void ColumnPiece(const AxisLine& lineY, const RisingRows& crossings, std::uint32_t first,
+                     std::uint32_t end, std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox) {
         if (limitToFiveSamples && lineY.rising) {
-            NearestRisingPiece(lineY, first, end, j, pieceEnd, ox);
+            NearestRisingPiece(lineY, crossings, j, pieceEnd, ox);
             return;
         }
         const float* ty = rows.ty.get();
@@ -247,42 +279,11 @@ struct FastWarp {
         }
     }
 
-    // Where a rising line of the segment [first, end) reaches each row after its first: the first
-    // sample of the row.
-    struct RisingRows {
-        const AxisLine& line;
-        const float* ty;
-        std::uint32_t first;
-        std::uint32_t end;
-        // The linear estimate of where row r starts: base + r x samplesPerUnit.
-        double base;
-        double lowest;
-        double highest;
-
-        RisingRows(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
-            : line(l), ty(t), first(f), end(e), base(l.first - (l.z0 + 0.5) * l.samplesPerUnit),
-              lowest(f), highest(e - 1u) {}
-
-        // For a row after the line's first and up to its last (a piece's rows lie between).
-        std::uint32_t Into(std::uint32_t row) const {
-            const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
-            const float target = static_cast<float>(row) - 0.5f;
-            if (estimate > lowest && estimate < highest) {
-                // Nearly always the sample after the estimate is the first past the boundary.
-                const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-                if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
-                    return guess;
-                }
-            }
-            return Boundary(line, ty, first, end, row - line.firstCategory);
-        }
-    };
-
     // Under "Nearest", a rising line through samples j to pieceEnd - 1 of the segment [first, end),
     // all in destination column ox: row by row, each pixel that still takes samples gets the first
     // ones of its run; rows whose pixels hold five already are passed over.
-    void NearestRisingPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end,
-                            std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox) {
+    void NearestRisingPiece(const AxisLine& lineY, const RisingRows& crossings, std::uint32_t j,
+                            std::uint32_t pieceEnd, std::uint32_t ox) {
         const float* ty = rows.ty.get();
         std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
         const std::uint32_t lastY = lineY.Category(lineY.At(ty[pieceEnd - 1u]));
@@ -291,7 +292,6 @@ struct FastWarp {
         }
         const std::uint32_t lastRow = std::min(lastY, in.pguHeight - 1u);
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
-        const RisingRows crossings(lineY, ty, first, end);
         std::uint32_t start = j; // the piece's first sample in row oy
         for (;;) {
             std::size_t cell = columnStart + oy;
