@@ -67,7 +67,7 @@ struct FastWarp {
         }
         if (column.regular) {
             // The lines of every segment at once (those without a second grid row go unused).
-            Corners(column, rows.segments[0]);
+            FindCorners(column);
             MakeColumnLines(Frame(), corners, rows.segments.get(), rows.segmentCount, column.tx,
                             columnLines);
         }
@@ -93,7 +93,7 @@ struct FastWarp {
     };
     // The grid points around each segment's cell, kept while the columns stay between the same
     // two grid columns (hundreds of them in a row).
-    const CellCorners& Corners(const SampleColumn& column, const RowSegment& segment) {
+    void FindCorners(const SampleColumn& column) {
         if (column.c0 != cornersC0 || column.c1 != cornersC1) {
             for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
                 const RowSegment& cell = rows.segments[s];
@@ -103,6 +103,10 @@ struct FastWarp {
             cornersC0 = column.c0;
             cornersC1 = column.c1;
         }
+    }
+
+    const CellCorners& Corners(const SampleColumn& column, const RowSegment& segment) {
+        FindCorners(column);
         return corners[&segment - rows.segments.get()];
     }
 
