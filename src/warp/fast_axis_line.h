@@ -40,6 +40,12 @@ struct AxisLine {
     }
 };
 
+// A column's destination lines through one grid cell.
+struct SegmentLines {
+    AxisLine x;
+    AxisLine y;
+};
+
 // The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
 // changes). Each boundary is found on its own, from the linear estimate, so that consecutive
 // searches do not wait for one another.

@@ -2,7 +2,6 @@
 
 #include "warp/fast_axis_line.h"
 #include "warp/fast_cell_corners.h"
-#include "warp/fast_lockstep.h"
 #include "warp/fast_sample_lattice.h"
 
 #include <cstdint>

@@ -8,12 +8,6 @@
 
 namespace qor {
 
-// A column's destination lines through one grid cell.
-struct SegmentLines {
-    AxisLine x;
-    AxisLine y;
-};
-
 // Neighbouring columns (up to kLockstepLanes) that read one input column, going through one grid
 // cell together under "Bilinear". Every lane's Y line rises and changes row at least once.
 struct LockstepGroup {
