@@ -66,7 +66,8 @@ void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height,
 }
 
 std::uint64_t CompleteWords(std::uint64_t pixelCount, bool limitToFiveSamples) {
-    return limitToFiveSamples ? (pixelCount + 63u) / 64u : 0;
+    // One spare word: NextIncomplete reads the word after a cell's.
+    return limitToFiveSamples ? (pixelCount + 63u) / 64u + 1u : 0;
 }
 
 } // namespace
@@ -78,7 +79,7 @@ std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount
            CompleteWords(pixelCount, limitToFiveSamples) * sizeof(std::uint64_t);
 }
 
-std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+std::size_t NextIncompleteFar(const PixelSums& sums, std::size_t from, std::size_t to) {
     std::size_t word = from / 64;
     std::uint64_t open = ~sums.complete[word] & (~std::uint64_t{0} << (from % 64));
     for (;;) {

@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,8 +69,22 @@ inline bool IsComplete(const PixelSums& sums, std::size_t cell) {
     return ((sums.complete[cell / 64] >> (cell % 64)) & 1u) != 0;
 }
 
-// The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell.
-std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);
+// NextIncomplete over more than 64 cells.
+std::size_t NextIncompleteFar(const PixelSums& sums, std::size_t from, std::size_t to);
+
+// The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell. Up to 64
+// cells (nearly always) come from two words read without a branch; a spare word follows the last.
+inline std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+    if (to - from >= 64) {
+        return NextIncompleteFar(sums, from, to);
+    }
+    const std::size_t word = from / 64;
+    const unsigned bit = from % 64;
+    const std::uint64_t low = ~sums.complete[word] >> bit;
+    const std::uint64_t high = (~sums.complete[word + 1] << 1) << (63u - bit);
+    const std::uint64_t open = (low | high) & (~std::uint64_t{0} >> (63u - (to - from)));
+    return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoCell;
+}
 
 // The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.
 std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);

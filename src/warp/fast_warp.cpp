@@ -176,6 +176,9 @@ struct FastWarp {
         std::uint32_t ox = lineX.firstCategory;
         std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
         for (;;) {
+            // The next boundary is asked for first: its search need not wait for the piece.
+            const std::uint32_t nextChangeX =
+                passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
             if (changeX > j && ox < in.pguWidth) {
                 ColumnPiece(lineY, crossings, first, end, j, changeX, ox);
             }
@@ -184,7 +187,7 @@ struct FastWarp {
             }
             j = changeX;
             ox = lineX.CategoryAfter(++passedX);
-            changeX = passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
+            changeX = nextChangeX;
         }
     }
 
