@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace qor {
@@ -39,6 +41,35 @@ struct AxisLine {
         return rising ? firstCategory + i : firstCategory - i;
     }
 };
+
+// AxisLine::Category lane by lane: outside from the limit on, otherwise the truncated value plus
+// one where the remainder reaches a half.
+inline __m128i Categories(__m128 z, float limit, std::uint32_t outside) {
+    const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(z, _mm_set1_ps(limit)));
+    const __m128i truncated = _mm_cvttps_epi32(z);
+    const __m128 remainder = _mm_sub_ps(z, _mm_cvtepi32_ps(truncated));
+    // A comparison that holds is -1 in its lane.
+    const __m128i rounded =
+        _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmpge_ps(remainder, _mm_set1_ps(0.5f))));
+    return _mm_or_si128(_mm_and_si128(inside, rounded),
+                        _mm_andnot_si128(inside, _mm_set1_epi32(static_cast<int>(outside))));
+}
+
+// The categories of samples k - 1 and k, Category(At(ty[...])) of both in one evaluation.
+struct CategoryPair {
+    std::uint32_t before;
+    std::uint32_t at;
+};
+
+inline CategoryPair CategoriesAround(const AxisLine& line, const float* ty, std::uint32_t k) {
+    const __m128 t =
+        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ty + k - 1u)));
+    const __m128 z = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(line.d), t), _mm_set1_ps(line.l)),
+                                _mm_set1_ps(line.scale));
+    const __m128i categories = Categories(z, line.limit, line.outside);
+    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(categories)),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(categories, 4)))};
+}
 
 // A column's destination lines through one grid cell.
 struct SegmentLines {

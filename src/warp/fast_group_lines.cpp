@@ -7,19 +7,6 @@
 namespace qor {
 namespace {
 
-// AxisLine::Category lane by lane: outside from the limit on, otherwise the truncated value plus
-// one where the remainder reaches a half.
-__m128i Categories(__m128 z, float limit, std::uint32_t outside) {
-    const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(z, _mm_set1_ps(limit)));
-    const __m128i truncated = _mm_cvttps_epi32(z);
-    const __m128 remainder = _mm_sub_ps(z, _mm_cvtepi32_ps(truncated));
-    // A comparison that holds is -1 in its lane.
-    const __m128i rounded =
-        _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmpge_ps(remainder, _mm_set1_ps(0.5f))));
-    return _mm_or_si128(_mm_and_si128(inside, rounded),
-                        _mm_andnot_si128(inside, _mm_set1_epi32(static_cast<int>(outside))));
-}
-
 // Where four lines run: per lane the weight across the grid rows at the segment's first and last
 // sample, the steps between the two and the first sample.
 struct FourSpans {

@@ -174,18 +174,24 @@ struct FastWarp {
         std::uint32_t j = first;
         std::uint32_t passedX = 0;
         std::uint32_t ox = lineX.firstCategory;
+        std::uint32_t oy = lineY.firstCategory; // sample j's row
         std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
         for (;;) {
             // The next boundary is asked for first: its search need not wait for the piece.
             const std::uint32_t nextChangeX =
                 passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
+            // The rows on either side of the boundary: this piece's last and the next one's first.
+            const CategoryPair rowsAround =
+                changeX == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
+                               : CategoriesAround(lineY, ty, changeX);
             if (changeX > j && ox < in.pguWidth) {
-                ColumnPiece(lineY, crossings, first, end, j, changeX, ox);
+                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, rowsAround.before);
             }
             if (changeX == end) {
                 return;
             }
             j = changeX;
+            oy = rowsAround.at;
             ox = lineX.CategoryAfter(++passedX);
             changeX = nextChangeX;
         }
@@ -247,18 +253,18 @@ struct FastWarp {
         }
     }
 
-    // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox. Under
-    // "Nearest" the rows whose pixels already hold five samples are passed over without a search.
+    // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox, from
+    // row oy to row lastY. Under "Nearest" the rows whose pixels already hold five samples are
+    // passed over without a search.
     void ColumnPiece(const AxisLine& lineY, const RisingRows& crossings, std::uint32_t first,
-                     std::uint32_t end, std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox) {
+                     std::uint32_t end, std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox,
+                     std::uint32_t oy, std::uint32_t lastY) {
         if (limitToFiveSamples && lineY.rising) {
-            NearestRisingPiece(lineY, crossings, j, pieceEnd, ox);
+            NearestRisingPiece(crossings, j, pieceEnd, ox, oy, lastY);
             return;
         }
         const float* ty = rows.ty.get();
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
-        std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
-        const std::uint32_t lastY = lineY.Category(lineY.At(ty[pieceEnd - 1u]));
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
         for (;;) {
             if (limitToFiveSamples) {
@@ -287,13 +293,11 @@ struct FastWarp {
     }
 
     // Under "Nearest", a rising line through samples j to pieceEnd - 1 of the segment [first, end),
-    // all in destination column ox: row by row, each pixel that still takes samples gets the first
-    // ones of its run; rows whose pixels hold five already are passed over.
-    void NearestRisingPiece(const AxisLine& lineY, const RisingRows& crossings, std::uint32_t j,
-                            std::uint32_t pieceEnd, std::uint32_t ox) {
-        const float* ty = rows.ty.get();
-        std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
-        const std::uint32_t lastY = lineY.Category(lineY.At(ty[pieceEnd - 1u]));
+    // all in destination column ox, from row oy to row lastY: row by row, each pixel that still
+    // takes samples gets the first ones of its run; rows whose pixels hold five already are passed
+    // over.
+    void NearestRisingPiece(const RisingRows& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+                            std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
         if (oy >= in.pguHeight) {
             return;
         }
