@@ -175,25 +175,29 @@ struct FastWarp {
         std::uint32_t passedX = 0;
         std::uint32_t ox = lineX.firstCategory;
         std::uint32_t oy = lineY.firstCategory; // sample j's row
+        const auto rowsAround = [&](std::uint32_t change) {
+            // The rows on either side of a boundary: a piece's last and the next one's first.
+            return change == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
+                                 : CategoriesAround(lineY, ty, change);
+        };
         std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
+        CategoryPair around = rowsAround(changeX);
         for (;;) {
             // The next boundary is asked for first: its search need not wait for the piece.
             const std::uint32_t nextChangeX =
                 passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
-            // The rows on either side of the boundary: this piece's last and the next one's first.
-            const CategoryPair rowsAround =
-                changeX == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
-                               : CategoriesAround(lineY, ty, changeX);
+            const CategoryPair nextAround = rowsAround(nextChangeX);
             if (changeX > j && ox < in.pguWidth) {
-                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, rowsAround.before);
+                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, around.before);
             }
             if (changeX == end) {
                 return;
             }
             j = changeX;
-            oy = rowsAround.at;
+            oy = around.at;
             ox = lineX.CategoryAfter(++passedX);
             changeX = nextChangeX;
+            around = nextAround;
         }
     }
 
