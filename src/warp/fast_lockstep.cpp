@@ -365,8 +365,12 @@ class Lockstep {
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
             most = std::max(most, group_.lines[lane].x.changes);
         }
+        // Lanes further right reach a boundary earlier where the lines rise, later where they
+        // fall: taken in that order, the changes mostly go to the end of the list.
+        const bool rightFirst = group_.lines[0].x.rising;
         for (std::uint32_t passed = 1; passed <= most; ++passed) {
-            for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
+            for (std::uint32_t k = 0; k < group_.count; ++k) {
+                const std::uint32_t lane = rightFirst ? group_.count - 1u - k : k;
                 const AxisLine& line = group_.lines[lane].x;
                 if (passed > line.changes) {
                     continue;
@@ -528,12 +532,12 @@ class Lockstep {
     std::uint32_t xLow_ = 0;
     std::uint32_t allLanes_ = 0;
     bool inside_ = false;
-    __m128 boundSlopes_{};
-    __m128 boundOffsets_{};
-    __m128 scale_{};
-    __m128 slopes_[kVectors]{};
-    __m128 offsets_[kVectors]{};
-    std::uint32_t slotOf_[kLockstepLanes]{};
+    __m128 boundSlopes_;
+    __m128 boundOffsets_;
+    __m128 scale_;
+    __m128 slopes_[kVectors];
+    __m128 offsets_[kVectors];
+    std::uint32_t slotOf_[kLockstepLanes];
     struct ColumnChange {
         std::uint32_t sample; // the first sample in the new column
         std::uint32_t lane;
@@ -543,14 +547,14 @@ class Lockstep {
     ColumnChange changes_[kMostChanges];
     std::uint32_t changeCount_ = 0;
     std::uint32_t nextChange_ = 0; // the changes before it are all settled
-    std::uint32_t crossing_[kLockstepLanes]{};
+    std::uint32_t crossing_[kLockstepLanes];
     std::uint32_t firstChange_ = 0;
     // The prefix sums at the previous boundary, where the slots' runs start unless corrected.
-    __m128i previous_{};
+    __m128i previous_;
     std::uint32_t lanesIn_[kSlots]{};
     std::uint32_t slotLanes_[kSlots]{}; // mask of the lanes in each slot
-    __m128i factor_[kSlots]{};          // the slot's lane count, for Times
-    std::size_t columnStart_[kSlots]{};
+    __m128i factor_[kSlots];            // the slot's lane count, for Times
+    std::size_t columnStart_[kSlots];
     __m128i corrections_[kSlots]{};
     std::uint32_t occupied_ = 0;  // slots holding lanes
     std::uint32_t corrected_ = 0; // slots with a correction; the others' are 0
