@@ -261,7 +261,7 @@ class Lockstep {
 
     bool BoundsCrossAt(std::uint32_t guess, float boundary) const {
         const __m128 pair =
-            _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(ty_ + guess - 1u)));
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ty_ + guess - 1u)));
         const __m128 t = _mm_unpacklo_ps(pair, pair);
         const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(boundSlopes_, t), boundOffsets_), scale_);
         const int reached = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
