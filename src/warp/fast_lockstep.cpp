@@ -366,7 +366,7 @@ class Lockstep {
             most = std::max(most, group_.lines[lane].x.changes);
         }
         // Lanes further right reach a boundary earlier where the lines rise, later where they
-        // fall: taken in that order, the changes mostly go to the end of the list.
+        // fall: taken in that order, one boundary's changes come in the order of their samples.
         const bool rightFirst = group_.lines[0].x.rising;
         for (std::uint32_t passed = 1; passed <= most; ++passed) {
             for (std::uint32_t k = 0; k < group_.count; ++k) {
@@ -532,6 +532,8 @@ class Lockstep {
     std::uint32_t xLow_ = 0;
     std::uint32_t allLanes_ = 0;
     bool inside_ = false;
+    // Members without an initial value are set in Run before their first use; those that gather
+    // start at 0.
     __m128 boundSlopes_;
     __m128 boundOffsets_;
     __m128 scale_;
