@@ -164,9 +164,11 @@ class Lockstep {
             return row;
         }
         PixelSums& sums = *target_.sums;
-        LaneQuad* const cells = sums.cells.get();
-        LaneQuad* lowCell = cells + columnStart_[low] + row;
-        LaneQuad* highCell = cells + columnStart_[high] + row;
+        // The high slot's column follows the low one's: its cell lies one PGU column further.
+        const std::size_t columnCells = target_.pguHeight;
+        LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
+        LaneQuad* lowCell = lowColumn + row;
+        LaneQuad* const lowEnd = lowColumn + rowHigh_;
         std::uint32_t lowLanes = lanesIn_[low];
         std::uint32_t highLanes = lanesIn_[high];
         __m128i lowFactor = factor_[low];
@@ -178,7 +180,6 @@ class Lockstep {
         corrections_[high] = _mm_setzero_si128();
         corrected_ = 0;
         const double samplesPerUnit = group_.lines[0].y.samplesPerUnit;
-        const std::uint32_t rowHigh = rowHigh_;
         // Estimates whose guess needs no clamping to the segment; the others are left to the
         // general path.
         const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
@@ -186,7 +187,7 @@ class Lockstep {
         // Local copies: the cells' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
         __m128i previous = previous_;
-        for (; row < rowHigh; ++row) {
+        for (; lowCell != lowEnd; ++lowCell) {
             if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
                 break;
             }
@@ -237,11 +238,13 @@ class Lockstep {
             const __m128i reached = PrefixAt(prefix, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
-            AddRunTo(sums, lowCell++, _mm_add_epi32(Times(step, lowFactor), lowCarry));
-            AddRunTo(sums, highCell++, _mm_add_epi32(Times(step, highFactor), highCarry));
+            AddRunTo(sums, lowCell, _mm_add_epi32(Times(step, lowFactor), lowCarry));
+            AddRunTo(sums, lowCell + columnCells,
+                     _mm_add_epi32(Times(step, highFactor), highCarry));
             lowCarry = _mm_setzero_si128();
             highCarry = _mm_setzero_si128();
         }
+        row = static_cast<std::uint32_t>(lowCell - lowColumn);
         // Hand the slots back to the general path.
         previous_ = previous;
         lanesIn_[low] = lowLanes;

@@ -79,9 +79,9 @@ std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount
            CompleteWords(pixelCount, limitToFiveSamples) * sizeof(std::uint64_t);
 }
 
-std::size_t NextIncompleteFar(const PixelSums& sums, std::size_t from, std::size_t to) {
+std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     std::size_t word = from / 64;
-    std::uint64_t open = ~sums.complete[word] & (~std::uint64_t{0} << (from % 64));
+    std::uint64_t open = ~bits[word] & (~std::uint64_t{0} << (from % 64));
     for (;;) {
         if (open != 0) {
             const std::size_t cell = word * 64 + static_cast<std::size_t>(std::countr_zero(open));
@@ -91,7 +91,7 @@ std::size_t NextIncompleteFar(const PixelSums& sums, std::size_t from, std::size
         if (word * 64 > to) {
             return kNoCell;
         }
-        open = ~sums.complete[word];
+        open = ~bits[word];
     }
 }
 

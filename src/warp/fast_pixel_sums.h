@@ -61,29 +61,37 @@ struct PixelSums {
 inline constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
 
 // Sets the cell's bit when `complete` holds, without a branch.
-inline void MarkComplete(PixelSums& sums, std::size_t cell, bool complete = true) {
-    sums.complete[cell / 64] |= std::uint64_t{complete} << (cell % 64);
+inline void MarkComplete(std::uint64_t* bits, std::size_t cell, bool complete = true) {
+    bits[cell / 64] |= std::uint64_t{complete} << (cell % 64);
 }
 
-inline bool IsComplete(const PixelSums& sums, std::size_t cell) {
-    return ((sums.complete[cell / 64] >> (cell % 64)) & 1u) != 0;
+inline void MarkComplete(PixelSums& sums, std::size_t cell, bool complete = true) {
+    MarkComplete(sums.complete.get(), cell, complete);
+}
+
+inline bool IsComplete(const std::uint64_t* bits, std::size_t cell) {
+    return ((bits[cell / 64] >> (cell % 64)) & 1u) != 0;
 }
 
 // NextIncomplete over more than 64 cells.
-std::size_t NextIncompleteFar(const PixelSums& sums, std::size_t from, std::size_t to);
+std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to);
 
 // The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell. Up to 64
 // cells (nearly always) come from two words read without a branch; a spare word follows the last.
-inline std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     if (to - from >= 64) {
-        return NextIncompleteFar(sums, from, to);
+        return NextIncompleteFar(bits, from, to);
     }
     const std::size_t word = from / 64;
     const unsigned bit = from % 64;
-    const std::uint64_t low = ~sums.complete[word] >> bit;
-    const std::uint64_t high = (~sums.complete[word + 1] << 1) << (63u - bit);
+    const std::uint64_t low = ~bits[word] >> bit;
+    const std::uint64_t high = (~bits[word + 1] << 1) << (63u - bit);
     const std::uint64_t open = (low | high) & (~std::uint64_t{0} >> (63u - (to - from)));
     return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoCell;
+}
+
+inline std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+    return NextIncomplete(sums.complete.get(), from, to);
 }
 
 // The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.

@@ -305,13 +305,14 @@ struct FastWarp {
         if (oy >= in.pguHeight) {
             return;
         }
-        const std::uint32_t lastRow = std::min(lastY, in.pguHeight - 1u);
+        const FirstSamples fill = FirstSamplesOfColumn();
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const std::size_t lastCell = columnStart + std::min(lastY, in.pguHeight - 1u);
+        std::size_t cell = columnStart + oy;
         std::uint32_t start = j; // the piece's first sample in row oy
         for (;;) {
-            std::size_t cell = columnStart + oy;
-            if (IsComplete(sums, cell)) {
-                cell = NextIncomplete(sums, cell, columnStart + lastRow);
+            if (IsComplete(fill.complete, cell)) {
+                cell = NextIncomplete(fill.complete, cell, lastCell);
                 if (cell == kNoCell) {
                     return;
                 }
@@ -321,48 +322,63 @@ struct FastWarp {
             // Where the row ends: the piece's last sample is in row lastY.
             const std::uint32_t next =
                 oy < lastY ? std::max(start, crossings.Into(oy + 1u)) : pieceEnd;
-            const std::uint32_t held = SampleCount(sums, cell);
-            const std::uint32_t stop = std::min({pieceEnd, next, start + (5u - held)});
-            if (stop > start) {
-                AddFirstSamples(start, stop - start, cell, held);
-            }
-            if (oy >= lastRow) {
+            fill.Add(start, std::min(pieceEnd, next), cell);
+            if (cell >= lastCell) {
                 return;
             }
+            ++cell;
             ++oy;
             start = next;
         }
     }
 
-    // Under "Nearest": samples first to first + taken - 1, read from the table of the input
-    // column, to a pixel holding `held` samples; taken + held is at most 5. Samples on one input
-    // row read the same pixel: a run's share is one product (no packed channel passes 5 x 255).
-    void AddFirstSamples(std::uint32_t first, std::uint32_t taken, std::size_t pixel,
-                         std::uint32_t held) {
-        const std::uint64_t* const table = columnPixels.pixel;
-        std::uint32_t run = rows.runOfSample[first];
-        const std::uint32_t lastRun = rows.runOfSample[first + taken - 1u];
-        std::uint64_t total = 0;
-        if (lastRun - run <= 1u) {
-            // Nearly always: on one input row, or on two (then the split takes no branch).
-            const std::uint32_t onFirst = std::min(taken, rows.inputRowRuns[run].end - first);
-            total = onFirst * table[run] + (taken - onFirst) * table[lastRun];
-        } else {
-            std::uint32_t position = first;
-            std::uint32_t left = taken;
-            for (;;) {
-                const std::uint32_t inRun = std::min(left, rows.inputRowRuns[run].end - position);
-                total += inRun * table[run];
-                left -= inRun;
-                if (left == 0) {
-                    break;
-                }
-                position = rows.inputRowRuns[run].end;
-                ++run;
+    // Under "Nearest": what a pixel's first samples are read from and added to, as plain pointers
+    // that a fill loop keeps at hand.
+    struct FirstSamples {
+        FiveCell* cells;
+        std::uint64_t* complete;
+        const std::uint64_t* pixelOfRun; // the input column's
+        const std::uint32_t* runOfSample;
+        const InputRowRun* runs;
+
+        // Samples first to end - 1, read from the table of the input column, to the pixel as far
+        // as it still takes them. Samples on one input row read the same pixel: a run's share is
+        // one product (no packed channel passes 5 x 255).
+        void Add(std::uint32_t first, std::uint32_t end, std::size_t pixel) const {
+            const std::uint64_t before = cells[pixel];
+            const auto held = static_cast<std::uint32_t>(before >> kFiveCountShift);
+            const std::uint32_t stop = std::min(end, first + (5u - held));
+            if (stop <= first) {
+                return;
             }
+            const std::uint32_t taken = stop - first;
+            std::uint32_t run = runOfSample[first];
+            const std::uint32_t lastRun = runOfSample[stop - 1u];
+            std::uint64_t total = 0;
+            if (lastRun - run <= 1u) {
+                // Nearly always: on one input row, or on two (then the split takes no branch).
+                const std::uint32_t onFirst = std::min(taken, runs[run].end - first);
+                total = onFirst * pixelOfRun[run] + (taken - onFirst) * pixelOfRun[lastRun];
+            } else {
+                std::uint32_t position = first;
+                for (;;) {
+                    const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
+                    total += inRun * pixelOfRun[run];
+                    position += inRun;
+                    if (position == stop) {
+                        break;
+                    }
+                    ++run;
+                }
+            }
+            cells[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
+            MarkComplete(complete, pixel, held + taken == 5);
         }
-        AddFiveSamples(sums, pixel, total, taken);
-        MarkComplete(sums, pixel, held + taken == 5);
+    };
+
+    FirstSamples FirstSamplesOfColumn() const {
+        return {sums.fiveCells.get(), sums.complete.get(), columnPixels.pixel,
+                rows.runOfSample.get(), rows.inputRowRuns.get()};
     }
 
     // Under "Nearest": the first row from oy towards lastY (rows from H on lie outside) whose pixel
@@ -401,11 +417,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            const std::uint32_t held = SampleCount(sums, pixel);
-            if (held >= 5) {
-                return;
-            }
-            AddFirstSamples(first, std::min(end - first, 5u - held), pixel, held);
+            FirstSamplesOfColumn().Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
