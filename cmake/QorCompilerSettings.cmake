@@ -16,19 +16,25 @@ function(qor_apply_compiler_settings target)
     target_compile_options(${target} PRIVATE ${QOR_WARNING_FLAGS} ${QOR_FLOAT_FLAGS})
 endfunction()
 
-# AddressSanitizer and UndefinedBehaviorSanitizer over every target (clang): any report stops the
-# program. The sanitizer runtime is a shared library, so that the plug-in keeps its own link
-# (C++ runtime linked in, no undefined symbol) and shares one runtime with the program loading it.
-option(QOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang)" OFF)
+# AddressSanitizer and UndefinedBehaviorSanitizer over every target (clang or GCC): any report stops
+# the program. The sanitizer runtime is a shared library, so that the plug-in keeps its own link
+# (C++ runtime linked in, no undefined symbol) and shares one runtime with the program loading it;
+# GCC links it that way by default.
+option(QOR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang or GCC)" OFF)
 if(QOR_SANITIZE)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR MSVC)
-        message(FATAL_ERROR "QOR_SANITIZE needs clang")
+    if(MSVC OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang|GNU")
+        message(FATAL_ERROR "QOR_SANITIZE needs clang or GCC")
     endif()
     set(QOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
         -fno-omit-frame-pointer)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
-        OUTPUT_VARIABLE qor_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(qor_asan_runtime_dir "${qor_asan_runtime}" DIRECTORY)
     add_compile_options(${QOR_SANITIZER_FLAGS})
-    add_link_options(${QOR_SANITIZER_FLAGS} -shared-libasan "LINKER:-rpath,${qor_asan_runtime_dir}")
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+            OUTPUT_VARIABLE qor_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(qor_asan_runtime_dir "${qor_asan_runtime}" DIRECTORY)
+        add_link_options(${QOR_SANITIZER_FLAGS} -shared-libasan
+            "LINKER:-rpath,${qor_asan_runtime_dir}")
+    else()
+        add_link_options(${QOR_SANITIZER_FLAGS})
+    endif()
 endif()
