@@ -95,11 +95,11 @@ std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::
     }
 }
 
-std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
+std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     std::size_t word = from / 64;
     const std::size_t bit = from % 64;
-    std::uint64_t open = ~sums.complete[word] &
-                         (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1);
+    std::uint64_t open =
+        ~bits[word] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1);
     for (;;) {
         if (open != 0) {
             const std::size_t cell =
@@ -110,7 +110,7 @@ std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::siz
             return kNoCell;
         }
         --word;
-        open = ~sums.complete[word];
+        open = ~bits[word];
     }
 }
 

@@ -90,12 +90,8 @@ inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, s
     return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoCell;
 }
 
-inline std::size_t NextIncomplete(const PixelSums& sums, std::size_t from, std::size_t to) {
-    return NextIncomplete(sums.complete.get(), from, to);
-}
-
 // The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.
-std::size_t PreviousIncomplete(const PixelSums& sums, std::size_t from, std::size_t to);
+std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to);
 
 // The bytes AllocatePixelSums takes for a PGU of pixelCount pixels and at most sampleCount
 // samples; spills are only ever needed when a pixel can take more than five samples.

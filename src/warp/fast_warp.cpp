@@ -120,9 +120,9 @@ struct FastWarp {
         return Edges(Corners(column, segment), column.tx);
     }
 
-    // Where a rising line of the segment [first, end) reaches each row after its first: the first
+    // Where the Y line of the segment [first, end) reaches each row after its first: the first
     // sample of the row.
-    struct RisingRows {
+    struct RowStarts {
         const AxisLine& line;
         const float* ty;
         std::uint32_t first;
@@ -132,22 +132,28 @@ struct FastWarp {
         double lowest;
         double highest;
 
-        RisingRows(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
-            : line(l), ty(t), first(f), end(e), base(l.first - (l.z0 + 0.5) * l.samplesPerUnit),
-              lowest(f), highest(e - 1u) {}
+        RowStarts(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
+            : line(l), ty(t), first(f), end(e),
+              base(l.first - (l.z0 + (l.rising ? 0.5 : -0.5)) * l.samplesPerUnit), lowest(f),
+              highest(e - 1u) {}
 
-        // For a row after the line's first and up to its last (a piece's rows lie between).
-        std::uint32_t Into(std::uint32_t row) const {
+        // For a row after the line's first and up to its last (a piece's rows lie between), the
+        // line rising (kRising) or falling.
+        template <bool kRising> std::uint32_t Into(std::uint32_t row) const {
             const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
-            const float target = static_cast<float>(row) - 0.5f;
+            const float target = static_cast<float>(row) + (kRising ? -0.5f : 0.5f);
             if (estimate > lowest && estimate < highest) {
                 // Nearly always the sample after the estimate is the first past the boundary.
                 const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-                if (line.At(ty[guess]) >= target && line.At(ty[guess - 1u]) < target) {
+                const float here = line.At(ty[guess]);
+                const float previous = line.At(ty[guess - 1u]);
+                if (kRising ? here >= target && previous < target
+                            : here < target && !(previous < target)) {
                     return guess;
                 }
             }
-            return Boundary(line, ty, first, end, row - line.firstCategory);
+            return Boundary(line, ty, first, end,
+                            kRising ? row - line.firstCategory : line.firstCategory - row);
         }
     };
 
@@ -170,7 +176,7 @@ struct FastWarp {
             return;
         }
         // Pieces of one destination column, each cut into runs of one destination row.
-        const RisingRows crossings(lineY, ty, first, end);
+        const RowStarts crossings(lineY, ty, first, end);
         std::uint32_t j = first;
         std::uint32_t passedX = 0;
         std::uint32_t ox = lineX.firstCategory;
@@ -260,28 +266,21 @@ struct FastWarp {
     // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox, from
     // row oy to row lastY. Under "Nearest" the rows whose pixels already hold five samples are
     // passed over without a search.
-    void ColumnPiece(const AxisLine& lineY, const RisingRows& crossings, std::uint32_t first,
+    void ColumnPiece(const AxisLine& lineY, const RowStarts& crossings, std::uint32_t first,
                      std::uint32_t end, std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox,
                      std::uint32_t oy, std::uint32_t lastY) {
-        if (limitToFiveSamples && lineY.rising) {
-            NearestRisingPiece(crossings, j, pieceEnd, ox, oy, lastY);
+        if (limitToFiveSamples) {
+            if (lineY.rising) {
+                NearestRisingPiece(crossings, j, pieceEnd, ox, oy, lastY);
+            } else {
+                NearestFallingPiece(crossings, j, pieceEnd, ox, oy, lastY);
+            }
             return;
         }
         const float* ty = rows.ty.get();
         const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
         for (;;) {
-            if (limitToFiveSamples) {
-                const std::uint32_t row = NextIncompleteRow(columnStart, oy, lastY, lineY.rising);
-                if (row == in.pguHeight) {
-                    return;
-                }
-                if (row != oy) {
-                    passedY += lineY.rising ? row - oy : oy - row;
-                    oy = row;
-                    j = std::max(j, Boundary(lineY, ty, first, end, passedY));
-                }
-            }
             const std::uint32_t changeY =
                 passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
             const std::uint32_t runEnd = std::min(changeY, pieceEnd);
@@ -300,7 +299,7 @@ struct FastWarp {
     // all in destination column ox, from row oy to row lastY: row by row, each pixel that still
     // takes samples gets the first ones of its run; rows whose pixels hold five already are passed
     // over.
-    void NearestRisingPiece(const RisingRows& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+    void NearestRisingPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
                             std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
         if (oy >= in.pguHeight) {
             return;
@@ -317,17 +316,55 @@ struct FastWarp {
                     return;
                 }
                 oy = static_cast<std::uint32_t>(cell - columnStart);
-                start = std::max(start, crossings.Into(oy));
+                start = std::max(start, crossings.Into<true>(oy));
             }
             // Where the row ends: the piece's last sample is in row lastY.
             const std::uint32_t next =
-                oy < lastY ? std::max(start, crossings.Into(oy + 1u)) : pieceEnd;
+                oy < lastY ? std::max(start, crossings.Into<true>(oy + 1u)) : pieceEnd;
             fill.Add(start, std::min(pieceEnd, next), cell);
             if (cell >= lastCell) {
                 return;
             }
             ++cell;
             ++oy;
+            start = next;
+        }
+    }
+
+    // Under "Nearest", a falling line through samples j to pieceEnd - 1 of the segment
+    // [first, end), all in destination column ox, from row oy down to row lastY (rows from H on lie
+    // outside): as NearestRisingPiece, the other way.
+    void NearestFallingPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+                             std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
+        if (lastY >= in.pguHeight) {
+            return;
+        }
+        const FirstSamples fill = FirstSamplesOfColumn();
+        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const std::size_t lastCell = columnStart + lastY;
+        // A piece coming in from above the PGU starts at its top row.
+        std::size_t cell = columnStart + std::min(oy, in.pguHeight - 1u);
+        bool entered = oy < in.pguHeight;
+        std::uint32_t start = j; // the piece's first sample in row oy
+        for (;;) {
+            if (!entered || IsComplete(fill.complete, cell)) {
+                cell = PreviousIncomplete(fill.complete, cell, lastCell);
+                if (cell == kNoCell) {
+                    return;
+                }
+                oy = static_cast<std::uint32_t>(cell - columnStart);
+                start = std::max(start, crossings.Into<false>(oy));
+                entered = true;
+            }
+            // Where the row ends: the piece's last sample is in row lastY.
+            const std::uint32_t next =
+                oy > lastY ? std::max(start, crossings.Into<false>(oy - 1u)) : pieceEnd;
+            fill.Add(start, std::min(pieceEnd, next), cell);
+            if (cell <= lastCell) {
+                return;
+            }
+            --cell;
+            --oy;
             start = next;
         }
     }
@@ -379,24 +416,6 @@ struct FastWarp {
     FirstSamples FirstSamplesOfColumn() const {
         return {sums.fiveCells.get(), sums.complete.get(), columnPixels.pixel,
                 rows.runOfSample.get(), rows.inputRowRuns.get()};
-    }
-
-    // Under "Nearest": the first row from oy towards lastY (rows from H on lie outside) whose pixel
-    // in the column starting at cell columnStart still takes samples, or H when there is none.
-    std::uint32_t NextIncompleteRow(std::size_t columnStart, std::uint32_t oy, std::uint32_t lastY,
-                                    bool rising) const {
-        const std::uint32_t outside = in.pguHeight;
-        std::size_t cell = kNoCell;
-        if (rising) {
-            if (oy < outside) {
-                cell = NextIncomplete(sums, columnStart + oy,
-                                      columnStart + std::min(lastY, outside - 1u));
-            }
-        } else if (lastY < outside) {
-            cell = PreviousIncomplete(sums, columnStart + std::min(oy, outside - 1u),
-                                      columnStart + lastY);
-        }
-        return cell == kNoCell ? outside : static_cast<std::uint32_t>(cell - columnStart);
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
