@@ -35,20 +35,21 @@ __m128i Times(__m128i run, __m128i factor) {
     return _mm_add_epi32(low, _mm_slli_epi32(high, 16));
 }
 
-// The lanes go up the rows of the segment together. All read the same input column, so what a
-// destination pixel gathers from several lanes is a sum of prefix-sum differences, and only where
-// each lane crosses each row boundary matters, not the order. Lanes in the same destination column
-// share a slot. At a row boundary that every lane crosses at the same sample, a slot adds its lane
-// count times the difference between the prefix sums there and at the previous boundary; what
-// differs from that (lanes that crossed the previous boundary elsewhere, or changed destination
-// column on the way) the slot keeps as its correction. A lane changing destination column closes
-// its part in the old slot and opens it in the new one at that sample.
+// The lanes go up (kRising) or down the rows of the segment together. All read the same input
+// column, so what a destination pixel gathers from several lanes is a sum of prefix-sum
+// differences, and only where each lane crosses each row boundary matters, not the order. Lanes in
+// the same destination column share a slot. At a row boundary that every lane crosses at the same
+// sample, a slot adds its lane count times the difference between the prefix sums there and at the
+// previous boundary; what differs from that (lanes that crossed the previous boundary elsewhere, or
+// changed destination column on the way) the slot keeps as its correction. A lane changing
+// destination column closes its part in the old slot and opens it in the new one at that sample.
 //
 // Nearly always every lane crosses a row boundary at the same sample. Lines made of the smallest
 // (largest) slope and offset of the lanes lie below (above) every lane's line at every sample, as
-// each rounded operation is monotone in its operands; when the upper line is short of the boundary
-// before the guess and the lower one past it at the guess, every lane crosses at the guess.
-class Lockstep {
+// each rounded operation is monotone in its operands; when the bound line that reaches the
+// boundary last is short of it before the guess and the one that reaches it first is past it at
+// the guess, every lane crosses at the guess.
+template <bool kRising> class Lockstep {
   public:
     Lockstep(const LockstepGroup& group, const LockstepTarget& target)
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
@@ -58,8 +59,8 @@ class Lockstep {
         const std::uint32_t count = group_.count;
         std::uint32_t xLow = target_.pguWidth;
         std::uint32_t xHigh = 0;
-        rowLow_ = target_.pguHeight;
-        rowHigh_ = 0;
+        rowFirst_ = kRising ? target_.pguHeight : 0u;
+        rowLast_ = kRising ? 0u : target_.pguHeight;
         float slopeLow = group_.lines[0].y.d;
         float slopeHigh = slopeLow;
         float offsetLow = group_.lines[0].y.l;
@@ -70,8 +71,11 @@ class Lockstep {
             const std::uint32_t xLast = l.x.CategoryAfter(l.x.changes);
             xLow = std::min({xLow, xFirst, xLast});
             xHigh = std::max({xHigh, xFirst, xLast});
-            rowLow_ = std::min(rowLow_, l.y.firstCategory);
-            rowHigh_ = std::max(rowHigh_, l.y.CategoryAfter(l.y.changes));
+            // The rows from the lanes' first to their last, the way they go.
+            rowFirst_ = kRising ? std::min(rowFirst_, l.y.firstCategory)
+                                : std::max(rowFirst_, l.y.firstCategory);
+            rowLast_ = kRising ? std::max(rowLast_, l.y.CategoryAfter(l.y.changes))
+                               : std::min(rowLast_, l.y.CategoryAfter(l.y.changes));
             slopeLow = std::min(slopeLow, l.y.d);
             slopeHigh = std::max(slopeHigh, l.y.d);
             offsetLow = std::min(offsetLow, l.y.l);
@@ -84,7 +88,7 @@ class Lockstep {
         // The steady run also adds (nothing) to the column after the lanes' last.
         PrepareColumns(*target_.sums, std::min(xHigh + 2u, target_.pguWidth));
         // Slots of columns and rows inside the PGU need no test when their runs are added.
-        inside_ = xHigh < target_.pguWidth && rowHigh_ < target_.pguHeight;
+        inside_ = xHigh < target_.pguWidth && std::max(rowFirst_, rowLast_) < target_.pguHeight;
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
             columnStart_[slot] = std::size_t{xLow + slot} * target_.pguHeight;
         }
@@ -121,31 +125,52 @@ class Lockstep {
         const AxisLine& guide = group_.lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first_) + 1;
         const auto highestGuess = static_cast<std::int64_t>(end_) - 1;
-        float boundary = static_cast<float>(rowLow_) + 0.5f;
+        float boundary = BoundaryAfter(rowFirst_);
         double estimate = guide.first + (double{boundary} - guide.z0) * guide.samplesPerUnit;
-        std::uint32_t row = rowLow_;
-        while (row < rowHigh_) {
+        std::uint32_t row = rowFirst_;
+        while (row != rowLast_) {
             if (inside_) {
                 row = RunSteadily(row, estimate, boundary, lowestGuess, highestGuess);
-                if (row == rowHigh_) {
+                if (row == rowLast_) {
                     break;
                 }
             }
             const auto guess = static_cast<std::uint32_t>(
                 std::clamp(static_cast<std::int64_t>(std::max(estimate, -1.0)) + 1, lowestGuess,
                            highestGuess));
-            estimate += guide.samplesPerUnit;
+            estimate += SamplesPerRow();
             SettleRow(row, guess, boundary);
-            boundary += 1.0f;
-            ++row;
+            boundary += kRising ? 1.0f : -1.0f;
+            row += kRowStep;
         }
         // The last row reaches the end of the segment.
         SettleChanges(end_, [this](std::uint32_t) { return end_; });
-        FlushAt(rowHigh_, PrefixAt(prefix_, end_));
+        FlushAt(rowLast_, PrefixAt(prefix_, end_));
         return true;
     }
 
   private:
+    // One row on, the way the lanes go (unsigned arithmetic wraps for -1).
+    static constexpr std::uint32_t kRowStep = kRising ? 1u : ~0u;
+
+    // The boundary the lanes cross to leave a row.
+    static float BoundaryAfter(std::uint32_t row) {
+        return static_cast<float>(row) + (kRising ? 0.5f : -0.5f);
+    }
+
+    // Whether a line at y has passed a boundary, the way the lanes go.
+    static bool Reached(float y, float boundary) { return kRising ? y >= boundary : y < boundary; }
+
+    static __m128 Reached(__m128 y, __m128 boundary) {
+        return kRising ? _mm_cmpge_ps(y, boundary) : _mm_cmplt_ps(y, boundary);
+    }
+
+    // How far the estimate moves from one row's boundary to the next.
+    double SamplesPerRow() const {
+        const double perUnit = group_.lines[0].y.samplesPerUnit;
+        return kRising ? perUnit : -perUnit;
+    }
+
     // Rows whose boundaries every lane crosses at the guess, while the lanes stay in two
     // neighbouring slots: the slots' cells, counts and corrections stay in registers, and a lane
     // changing between the two moves its part of the row at once. Returns the first row it did
@@ -168,7 +193,7 @@ class Lockstep {
         const std::size_t columnCells = target_.pguHeight;
         LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
         LaneQuad* lowCell = lowColumn + row;
-        LaneQuad* const lowEnd = lowColumn + rowHigh_;
+        LaneQuad* const lowEnd = lowColumn + rowLast_;
         std::uint32_t lowLanes = lanesIn_[low];
         std::uint32_t highLanes = lanesIn_[high];
         __m128i lowFactor = factor_[low];
@@ -179,7 +204,7 @@ class Lockstep {
         corrections_[low] = _mm_setzero_si128();
         corrections_[high] = _mm_setzero_si128();
         corrected_ = 0;
-        const double samplesPerUnit = group_.lines[0].y.samplesPerUnit;
+        const double samplesPerRow = SamplesPerRow();
         // Estimates whose guess needs no clamping to the segment; the others are left to the
         // general path.
         const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
@@ -187,7 +212,7 @@ class Lockstep {
         // Local copies: the cells' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
         __m128i previous = previous_;
-        for (; lowCell != lowEnd; ++lowCell) {
+        for (; lowCell != lowEnd; lowCell += kRising ? 1 : -1) {
             if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
                 break;
             }
@@ -233,8 +258,8 @@ class Lockstep {
                     break;
                 }
             }
-            estimate += samplesPerUnit;
-            boundary += 1.0f;
+            estimate += samplesPerRow;
+            boundary += kRising ? 1.0f : -1.0f;
             const __m128i reached = PrefixAt(prefix, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
@@ -268,8 +293,10 @@ class Lockstep {
         const __m128 t = _mm_unpacklo_ps(pair, pair);
         const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(boundSlopes_, t), boundOffsets_), scale_);
         const int reached = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
-        // The upper line short before the guess, the lower one past at the guess.
-        return (reached & 6) == 4;
+        // Going up, the upper line short before the guess and the lower one past at the guess;
+        // going down, the lower line short (at or above the boundary) before the guess and the
+        // upper one past (below it) at the guess.
+        return kRising ? (reached & 6) == 4 : (reached & 9) == 1;
     }
 
     // The lanes whose line at sample k has reached the boundary.
@@ -279,8 +306,7 @@ class Lockstep {
         std::uint32_t mask = 0;
         for (std::uint32_t v = 0; v < kVectors; ++v) {
             const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopes_[v], t), offsets_[v]), scale_);
-            mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(y, target)))
-                    << (4u * v);
+            mask |= static_cast<std::uint32_t>(_mm_movemask_ps(Reached(y, target))) << (4u * v);
         }
         return mask & allLanes_;
     }
@@ -332,12 +358,12 @@ class Lockstep {
             std::uint32_t k = guess;
             if ((before & bit) != 0) {
                 k = guess - 1u;
-                if (k > first_ && LaneY(lane, k - 1u) >= boundary) {
+                if (k > first_ && Reached(LaneY(lane, k - 1u), boundary)) {
                     k = ExactCrossing(lane, row);
                 }
             } else if ((at & bit) == 0) {
                 k = guess + 1u;
-                if (k < end_ && LaneY(lane, k) < boundary) {
+                if (k < end_ && !Reached(LaneY(lane, k), boundary)) {
                     k = ExactCrossing(lane, row);
                 }
             }
@@ -349,13 +375,15 @@ class Lockstep {
 
     std::uint32_t ExactCrossing(std::uint32_t lane, std::uint32_t row) const {
         const AxisLine& line = group_.lines[lane].y;
-        if (row < line.firstCategory) {
+        const std::uint32_t last = line.CategoryAfter(line.changes);
+        if (kRising ? row < line.firstCategory : row > line.firstCategory) {
             return first_;
         }
-        if (row >= line.CategoryAfter(line.changes)) {
+        if (kRising ? row >= last : row <= last) {
             return end_;
         }
-        return Boundary(line, ty_, first_, end_, row - line.firstCategory + 1u);
+        return Boundary(line, ty_, first_, end_,
+                        (kRising ? row - line.firstCategory : line.firstCategory - row) + 1u);
     }
 
     // Every lane's column changes within the segment, in the order of their samples. They are
@@ -530,8 +558,8 @@ class Lockstep {
     const ColumnPrefix& prefix_;
     std::uint32_t first_;
     std::uint32_t end_;
-    std::uint32_t rowLow_ = 0;
-    std::uint32_t rowHigh_ = 0;
+    std::uint32_t rowFirst_ = 0; // the lanes' first row, the way they go
+    std::uint32_t rowLast_ = 0;
     std::uint32_t xLow_ = 0;
     std::uint32_t allLanes_ = 0;
     bool inside_ = false;
@@ -568,7 +596,11 @@ class Lockstep {
 } // namespace
 
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
-    Lockstep lockstep(group, target);
+    if (group.lines[0].y.rising) {
+        Lockstep<true> lockstep(group, target);
+        return lockstep.Run();
+    }
+    Lockstep<false> lockstep(group, target);
     return lockstep.Run();
 }
 

@@ -9,7 +9,8 @@
 namespace qor {
 
 // Neighbouring columns (up to kLockstepLanes) that read one input column, going through one grid
-// cell together under "Bilinear". Every lane's Y line rises and changes row at least once.
+// cell together under "Bilinear". The lanes' Y lines all rise or all fall, and each changes row at
+// least once.
 struct LockstepGroup {
     const SegmentLines* lines;
     std::uint32_t count;

@@ -245,7 +245,7 @@ struct FastWarp {
                        lines);
         for (std::uint32_t lane = 0; lane < group.count; ++lane) {
             const SegmentLines& l = lines[lane];
-            together = together && l.y.rising && l.y.changes != 0 &&
+            together = together && l.y.rising == lines[0].y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
         }
         if (!together) {

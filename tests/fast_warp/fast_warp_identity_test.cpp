@@ -1,7 +1,8 @@
 // The fast engine against the reference warp on many generated warps: every output byte must be the
 // same. The cases cover random resolutions and grids, the resolutions and grid sizes where the
 // position of a column or row lands on the float just below a power of two, grids reaching outside
-// the PGU, folded, flipped and collapsed grids, tiny PGUs and pixels gathering millions of samples.
+// the PGU, folded, flipped, upright and collapsed grids, tiny PGUs and pixels gathering millions of
+// samples.
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
 
@@ -18,11 +19,13 @@
 namespace qor {
 namespace {
 
-enum class GridKind { Smooth, Flipped, Outside, Folded, Collapsed, FlatRows, FlatColumns };
+// Upright: the rows turned over only, as in a head-up display's warping file, whose first grid row
+// lies at the bottom of the PGU image.
+enum class GridKind { Smooth, Flipped, Upright, Outside, Folded, Collapsed, FlatRows, FlatColumns };
 
-constexpr GridKind kAllKinds[] = {GridKind::Smooth,     GridKind::Flipped,   GridKind::Outside,
-                                  GridKind::Folded,     GridKind::Collapsed, GridKind::FlatRows,
-                                  GridKind::FlatColumns};
+constexpr GridKind kAllKinds[] = {GridKind::Smooth,   GridKind::Flipped,    GridKind::Upright,
+                                  GridKind::Outside,  GridKind::Folded,     GridKind::Collapsed,
+                                  GridKind::FlatRows, GridKind::FlatColumns};
 
 const char* KindName(GridKind kind) {
     switch (kind) {
@@ -30,6 +33,8 @@ const char* KindName(GridKind kind) {
         return "smooth";
     case GridKind::Flipped:
         return "flipped";
+    case GridKind::Upright:
+        return "upright";
     case GridKind::Outside:
         return "outside";
     case GridKind::Folded:
@@ -92,6 +97,9 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 break;
             case GridKind::Flipped:
                 gx = Clamp(width - x, width);
+                gy = Clamp(height - y, height);
+                break;
+            case GridKind::Upright:
                 gy = Clamp(height - y, height);
                 break;
             case GridKind::Outside:
@@ -244,13 +252,14 @@ TEST(FastWarpIdentity, RealisticGridOnWideAndTallStrips) {
     ExpectIdentical({1920, 6, 1920, 1080, 33, 17, GridKind::Smooth, 400}, true);
     ExpectIdentical({8, 1080, 1920, 1080, 33, 17, GridKind::Smooth, 401}, true);
     ExpectIdentical({1920, 4, 640, 480, 33, 17, GridKind::Flipped, 402}, true);
+    ExpectIdentical({6, 1080, 1920, 1080, 33, 17, GridKind::Upright, 403}, true);
 }
 
 // Square PGUs large enough for neighbouring columns to cross many rows of a grid cell together.
 TEST(FastWarpIdentity, ColumnsCrossingCellsTogether) {
     std::uint32_t seed = 600;
-    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Outside,
-                                GridKind::Folded, GridKind::FlatColumns}) {
+    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Upright,
+                                GridKind::Outside, GridKind::Folded, GridKind::FlatColumns}) {
         ExpectIdentical({160, 120, 160, 120, 9, 7, kind, ++seed}, true);
         ExpectIdentical({97, 133, 211, 57, 4, 3, kind, ++seed});
     }
@@ -261,7 +270,8 @@ TEST(FastWarpIdentity, ColumnsCrossingCellsTogether) {
 // jittered grid, farther apart) and changing destination column within a row.
 TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
     std::uint32_t seed = 700;
-    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Outside}) {
+    for (const GridKind kind :
+         {GridKind::Smooth, GridKind::Flipped, GridKind::Upright, GridKind::Outside}) {
         ExpectIdentical({240, 200, 20, 50, 9, 7, kind, ++seed}, true);
         ExpectIdentical({240, 200, 20, 50, 65, 9, kind, ++seed});
         ExpectIdentical({331, 157, 23, 157, 5, 17, kind, ++seed});
