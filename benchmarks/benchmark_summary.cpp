@@ -52,7 +52,7 @@ void PrintSummary() {
     const double* remap = Find(Seconds(), "remap 1920x1080");
     std::printf("\nSummary (one thread)\n");
     for (const char* algorithm : {"Nearest", "Bilinear"}) {
-        for (const char* size : {"1920x1080", "3840x2160"}) {
+        for (const char* size : {"1920x1080", "3840x2160", "1920x1080 upright"}) {
             const std::string key = std::string(algorithm) + " " + size;
             const double* fast = Find(Seconds(), "fast " + key);
             const double* reference = Find(Seconds(), "reference " + key);
@@ -60,13 +60,13 @@ void PrintSummary() {
             if (fast == nullptr) {
                 continue;
             }
-            std::printf("%-8s %-9s", algorithm, size);
+            std::printf("%-8s %-17s", algorithm, size);
             PrintMilliseconds("fast", fast);
             PrintMilliseconds("reference", reference);
             if (reference != nullptr) {
                 std::printf("  reference/fast %7.1fx", *reference / *fast);
             }
-            if (remap != nullptr && std::string(size) == "1920x1080") {
+            if (remap != nullptr && std::string(size).starts_with("1920x1080")) {
                 std::printf("  fast/remap %5.2fx", *fast / *remap);
             }
             if (bytes != nullptr) {

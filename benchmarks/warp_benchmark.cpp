@@ -1,5 +1,5 @@
 // The fast warp and the reference warp through a smooth 33 x 17 grid, PGU and input of the same
-// resolution.
+// resolution; also with the grid's rows turned over (upright, as in head-up display files).
 #include "benchmark_scene.h"
 #include "benchmark_summary.h"
 #include "warp/fast_warp.h"
@@ -20,8 +20,10 @@ void RunWarp(benchmark::State& state, Engine engine, const char* engineName) {
     const auto width = static_cast<std::uint32_t>(state.range(0));
     const auto height = static_cast<std::uint32_t>(state.range(1));
     const auto algorithm = static_cast<std::int32_t>(state.range(2));
+    const bool upright = state.range(3) != 0;
     const std::vector<std::uint8_t> input = MakeInputImage(width, height);
-    const std::vector<std::uint32_t> grid = MakeSmoothGrid(33, 17, width, height);
+    const std::vector<std::uint32_t> grid =
+        upright ? MakeUprightGrid(33, 17, width, height) : MakeSmoothGrid(33, 17, width, height);
     std::vector<std::uint8_t> output(std::size_t{3} * width * height);
     WarpInputs inputs;
     inputs.pguWidth = width;
@@ -46,7 +48,7 @@ void RunWarp(benchmark::State& state, Engine engine, const char* engineName) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const std::string name = std::string(engineName) + " " +
                              (algorithm == 0 ? "Nearest " : "Bilinear ") + std::to_string(width) +
-                             "x" + std::to_string(height);
+                             "x" + std::to_string(height) + (upright ? " upright" : "");
     RecordSeconds(name, elapsed.count() / static_cast<double>(state.iterations()));
     const double pixels = static_cast<double>(width) * height;
     const double bytes = std::string(engineName) == "fast"
@@ -68,19 +70,23 @@ void ReferenceWarp(benchmark::State& state) {
     RunWarp(state, WarpImageReference, "reference");
 }
 
-// Arguments: PGU width, PGU height, algorithm (0 "Nearest", 1 "Bilinear").
+// Arguments: PGU width, PGU height, algorithm (0 "Nearest", 1 "Bilinear"), upright grid (1) or not.
 BENCHMARK(FastWarp)
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 0})
-    ->Args({3840, 2160, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({3840, 2160, 0, 0})
+    ->Args({3840, 2160, 1, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(0.5)
     ->MinTime(1.0);
 // Several seconds per warp: one iteration each.
 BENCHMARK(ReferenceWarp)
-    ->Args({1920, 1080, 0})
-    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
