@@ -111,6 +111,7 @@ template <bool kRising> class Lockstep {
 
         FindColumnChanges();
         previous_ = PrefixAt(prefix_, first_);
+        previousSample_ = first_;
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const std::uint32_t slot = group_.lines[lane].x.firstCategory - xLow_;
             slotOf_[lane] = slot;
@@ -130,7 +131,16 @@ template <bool kRising> class Lockstep {
         std::uint32_t row = rowFirst_;
         while (row != rowLast_) {
             if (inside_) {
-                row = RunSteadily(row, estimate, boundary, lowestGuess, highestGuess);
+                // Steps of 0 to 127 samples have lanes from 0 to 2^15 - 1: one 16-bit product
+                // each. The first goes from the previous boundary to the guess after the
+                // estimate; each later one from one crossing of all lanes to the next, at most
+                // samplesPerRow + 2 samples.
+                const auto from = static_cast<double>(previousSample_);
+                const bool shortSteps =
+                    SamplesPerRow() < 125.0 && estimate >= from && estimate < from + 127.0;
+                row = shortSteps
+                          ? RunSteadily<true>(row, estimate, boundary, lowestGuess, highestGuess)
+                          : RunSteadily<false>(row, estimate, boundary, lowestGuess, highestGuess);
                 if (row == rowLast_) {
                     break;
                 }
@@ -145,7 +155,7 @@ template <bool kRising> class Lockstep {
         }
         // The last row reaches the end of the segment.
         SettleChanges(end_, [this](std::uint32_t) { return end_; });
-        FlushAt(rowLast_, PrefixAt(prefix_, end_));
+        FlushAt(rowLast_, end_);
         return true;
     }
 
@@ -176,6 +186,7 @@ template <bool kRising> class Lockstep {
     // changing between the two moves its part of the row at once. Returns the first row it did
     // not settle (with its column changes settled as far as they stay in the two slots);
     // estimate and boundary follow.
+    template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
         if ((occupied_ | corrected_) == 0) {
@@ -194,10 +205,18 @@ template <bool kRising> class Lockstep {
         LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
         LaneQuad* lowCell = lowColumn + row;
         LaneQuad* const lowEnd = lowColumn + rowLast_;
+        LaneQuad* const startCell = lowCell;
         std::uint32_t lowLanes = lanesIn_[low];
         std::uint32_t highLanes = lanesIn_[high];
-        __m128i lowFactor = factor_[low];
-        __m128i highFactor = factor_[high];
+        // A lane count as the factor the steps are scaled by.
+        const auto factorOf = [](std::uint32_t lanes) {
+            return kShortSteps ? _mm_set1_epi32(static_cast<int>(lanes)) : Factor(lanes);
+        };
+        const auto scaled = [](__m128i step, __m128i factor) {
+            return kShortSteps ? _mm_madd_epi16(step, factor) : Times(step, factor);
+        };
+        __m128i lowFactor = factorOf(lowLanes);
+        __m128i highFactor = factorOf(highLanes);
         // What the slots carry into the next row beyond their lane counts.
         __m128i lowCarry = corrections_[low];
         __m128i highCarry = corrections_[high];
@@ -212,6 +231,10 @@ template <bool kRising> class Lockstep {
         // Local copies: the cells' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
         __m128i previous = previous_;
+        std::uint32_t previousSample = previousSample_;
+        // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
+        // Each cell takes one row's run here, so no total can pass 2^32 before that.
+        __m128i totals = _mm_setzero_si128();
         for (; lowCell != lowEnd; lowCell += kRising ? 1 : -1) {
             if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
                 break;
@@ -252,8 +275,8 @@ template <bool kRising> class Lockstep {
                     change.done = true;
                 }
                 firstChange_ = FirstPendingChange();
-                lowFactor = Factor(lowLanes);
-                highFactor = Factor(highLanes);
+                lowFactor = factorOf(lowLanes);
+                highFactor = factorOf(highLanes);
                 if (leaves) {
                     break;
                 }
@@ -263,24 +286,48 @@ template <bool kRising> class Lockstep {
             const __m128i reached = PrefixAt(prefix, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
-            AddRunTo(sums, lowCell, _mm_add_epi32(Times(step, lowFactor), lowCarry));
-            AddRunTo(sums, lowCell + columnCells,
-                     _mm_add_epi32(Times(step, highFactor), highCarry));
+            previousSample = guess;
+            const __m128i lowTotal =
+                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor), lowCarry));
+            const __m128i highTotal =
+                _mm_add_epi32(LoadQuad(lowCell + columnCells),
+                              _mm_add_epi32(scaled(step, highFactor), highCarry));
+            StoreQuad(lowCell, lowTotal);
+            StoreQuad(lowCell + columnCells, highTotal);
+            totals = _mm_or_si128(totals, _mm_or_si128(lowTotal, highTotal));
             lowCarry = _mm_setzero_si128();
             highCarry = _mm_setzero_si128();
+        }
+        if ((_mm_movemask_ps(_mm_castsi128_ps(totals)) & 8) != 0) {
+            SpillCells(startCell, lowCell, columnCells);
         }
         row = static_cast<std::uint32_t>(lowCell - lowColumn);
         // Hand the slots back to the general path.
         previous_ = previous;
+        previousSample_ = previousSample;
         lanesIn_[low] = lowLanes;
         lanesIn_[high] = highLanes;
-        factor_[low] = lowFactor;
-        factor_[high] = highFactor;
+        factor_[low] = Factor(lowLanes);
+        factor_[high] = Factor(highLanes);
         occupied_ = (lowLanes != 0 ? 1u << low : 0u) | (highLanes != 0 ? 1u << high : 0u);
         corrections_[low] = lowCarry;
         corrections_[high] = highCarry;
         corrected_ = window;
         return row;
+    }
+
+    // The cells of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
+    // whose count lane passed 2^31: each moves into a spill record.
+    void SpillCells(LaneQuad* from, LaneQuad* to, std::size_t columnCells) {
+        PixelSums& sums = *target_.sums;
+        for (LaneQuad* cell = from; cell != to; cell += kRising ? 1 : -1) {
+            for (LaneQuad* slotCell : {cell, cell + columnCells}) {
+                const __m128i total = LoadQuad(slotCell);
+                if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
+                    SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);
+                }
+            }
+        }
     }
 
     float LaneY(std::uint32_t lane, std::uint32_t k) const {
@@ -324,7 +371,7 @@ template <bool kRising> class Lockstep {
             if (firstChange_ < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });
             }
-            FlushAt(row, PrefixAt(prefix_, guess));
+            FlushAt(row, guess);
             return;
         }
         // Lanes past the boundary one sample before the guess must be short of it two before;
@@ -468,8 +515,9 @@ template <bool kRising> class Lockstep {
         }
     }
 
-    // Every lane crossed at the sample whose prefix sums are `reached`.
-    void FlushAt(std::uint32_t row, __m128i reached) {
+    // Every lane crossed at sample k.
+    void FlushAt(std::uint32_t row, std::uint32_t k) {
+        const __m128i reached = PrefixAt(prefix_, k);
         const __m128i step = _mm_sub_epi32(reached, previous_);
         const std::uint32_t corrected = corrected_;
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
@@ -483,6 +531,7 @@ template <bool kRising> class Lockstep {
         }
         corrected_ = 0;
         previous_ = reached;
+        previousSample_ = k;
     }
 
     // Each lane crossed one sample before the guess (`early`), at it, or one after (`late`): as in
@@ -510,6 +559,7 @@ template <bool kRising> class Lockstep {
         }
         corrected_ = offSlots;
         previous_ = atGuess;
+        previousSample_ = guess;
     }
 
     // The input pixel sample k reads, kCountUnit in the last lane.
@@ -550,6 +600,7 @@ template <bool kRising> class Lockstep {
         }
         corrected_ = offSlots;
         previous_ = atGuess;
+        previousSample_ = guess;
     }
 
     const LockstepGroup& group_;
@@ -582,8 +633,10 @@ template <bool kRising> class Lockstep {
     std::uint32_t nextChange_ = 0; // the changes before it are all settled
     std::uint32_t crossing_[kLockstepLanes];
     std::uint32_t firstChange_ = 0;
-    // The prefix sums at the previous boundary, where the slots' runs start unless corrected.
+    // The prefix sums at the previous boundary (at sample previousSample_), where the slots' runs
+    // start unless corrected.
     __m128i previous_;
+    std::uint32_t previousSample_ = 0;
     std::uint32_t lanesIn_[kSlots]{};
     std::uint32_t slotLanes_[kSlots]{}; // mask of the lanes in each slot
     __m128i factor_[kSlots];            // the slot's lane count, for Times

@@ -20,8 +20,20 @@ namespace qor {
 namespace {
 
 // Upright: the rows turned over only, as in a head-up display's warping file, whose first grid row
-// lies at the bottom of the PGU image.
-enum class GridKind { Smooth, Flipped, Upright, Outside, Folded, Collapsed, FlatRows, FlatColumns };
+// lies at the bottom of the PGU image. Squeezed: every grid row on one point, each a pixel below
+// the next, so that the whole image lands on a few pixels of one column and every column of samples
+// goes up from one to the next.
+enum class GridKind {
+    Smooth,
+    Flipped,
+    Upright,
+    Outside,
+    Folded,
+    Collapsed,
+    Squeezed,
+    FlatRows,
+    FlatColumns
+};
 
 constexpr GridKind kAllKinds[] = {GridKind::Smooth,   GridKind::Flipped,    GridKind::Upright,
                                   GridKind::Outside,  GridKind::Folded,     GridKind::Collapsed,
@@ -41,6 +53,8 @@ const char* KindName(GridKind kind) {
         return "folded";
     case GridKind::Collapsed:
         return "collapsed";
+    case GridKind::Squeezed:
+        return "squeezed";
     case GridKind::FlatRows:
         return "flat rows";
     case GridKind::FlatColumns:
@@ -116,6 +130,10 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
             case GridKind::Collapsed:
                 gx = collapsedX;
                 gy = collapsedY;
+                break;
+            case GridKind::Squeezed:
+                gx = collapsedX;
+                gy = Clamp(collapsedY + r, height);
                 break;
             case GridKind::FlatRows:
                 gy = collapsedY;
@@ -289,6 +307,9 @@ TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
 TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);
     ExpectIdentical({300, 290, 3, 9, 3, 2, GridKind::FlatColumns, 501}, true);
+    // Groups of columns reading one input column go up from one pixel to the next together, and
+    // each of the two pixels gathers more than 2^23 samples.
+    ExpectIdentical({500, 500, 5, 4, 2, 2, GridKind::Squeezed, 502}, true);
 }
 
 } // namespace
