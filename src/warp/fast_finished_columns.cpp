@@ -43,4 +43,35 @@ std::uint32_t FinishedBefore(const FinishedColumns& finished, std::uint32_t c,
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(before, 0, pguWidth));
 }
 
+std::uint32_t ColumnsInFlight(const FinishedColumns& finished, const WarpInputs& inputs,
+                              float scaleX) {
+    const std::uint32_t width = inputs.pguWidth;
+    if (!finished.leftmostFrom) {
+        return width;
+    }
+    // The rounding margin, the column after the last reached (which a group of columns adds
+    // nothing to) and the columns zeroed ahead of the warp, with room to spare.
+    constexpr std::int64_t kMargin = 16;
+    const std::uint32_t columns = inputs.gridColumns;
+    std::uint32_t rightmost = 0;
+    std::int64_t span = 0;
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        for (const std::uint32_t g : {c, std::min(c + 1u, columns - 1u)}) {
+            for (std::uint32_t r = 0; r < inputs.gridRows; ++r) {
+                rightmost = std::max(rightmost, inputs.grid[2u * (std::size_t{r} * columns + g)]);
+            }
+        }
+        const std::int64_t reach =
+            RoundHalfAwayFromZero(static_cast<float>(rightmost) * scaleX) + kMargin;
+        // Nothing is averaged before the warp leaves the first grid column.
+        const std::int64_t done = c == 0 ? 0 : FinishedBefore(finished, c, width);
+        span = std::max(span, reach - done);
+    }
+    std::uint64_t ring = 1;
+    while (ring < static_cast<std::uint64_t>(span)) {
+        ring *= 2u;
+    }
+    return ring < width ? static_cast<std::uint32_t>(ring) : width;
+}
+
 } // namespace qor

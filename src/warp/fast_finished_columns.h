@@ -30,4 +30,11 @@ FinishedColumns MeasureFinishedColumns(const WarpInputs& inputs, float scaleX);
 std::uint32_t FinishedBefore(const FinishedColumns& finished, std::uint32_t c,
                              std::uint32_t pguWidth);
 
+// How many PGU columns the pixel sums keep at once: a power of two that covers, at every grid
+// column c, the columns from FinishedBefore(c) up to the rightmost that samples of grid columns up
+// to c + 1 can reach (with the same margin, and the columns zeroed ahead), or the PGU width when
+// that is no smaller, or nothing is finished.
+std::uint32_t ColumnsInFlight(const FinishedColumns& finished, const WarpInputs& inputs,
+                              float scaleX);
+
 } // namespace qor

@@ -90,7 +90,7 @@ template <bool kRising> class Lockstep {
         // Slots of columns and rows inside the PGU need no test when their runs are added.
         inside_ = xHigh < target_.pguWidth && std::max(rowFirst_, rowLast_) < target_.pguHeight;
         for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
-            columnStart_[slot] = std::size_t{xLow + slot} * target_.pguHeight;
+            columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
         boundSlopes_ = _mm_setr_ps(slopeLow, slopeHigh, slopeLow, slopeHigh);
         boundOffsets_ = _mm_setr_ps(offsetLow, offsetHigh, offsetLow, offsetHigh);
@@ -200,8 +200,9 @@ template <bool kRising> class Lockstep {
             return row;
         }
         PixelSums& sums = *target_.sums;
-        // The high slot's column follows the low one's: its cell lies one PGU column further.
-        const std::size_t columnCells = target_.pguHeight;
+        // The high slot's cells lie a fixed distance from the low one's.
+        const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
+                            static_cast<std::ptrdiff_t>(columnStart_[low]);
         LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
         LaneQuad* lowCell = lowColumn + row;
         LaneQuad* const lowEnd = lowColumn + rowLast_;
@@ -289,17 +290,16 @@ template <bool kRising> class Lockstep {
             previousSample = guess;
             const __m128i lowTotal =
                 _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor), lowCarry));
-            const __m128i highTotal =
-                _mm_add_epi32(LoadQuad(lowCell + columnCells),
-                              _mm_add_epi32(scaled(step, highFactor), highCarry));
+            const __m128i highTotal = _mm_add_epi32(
+                LoadQuad(lowCell + toHigh), _mm_add_epi32(scaled(step, highFactor), highCarry));
             StoreQuad(lowCell, lowTotal);
-            StoreQuad(lowCell + columnCells, highTotal);
+            StoreQuad(lowCell + toHigh, highTotal);
             totals = _mm_or_si128(totals, _mm_or_si128(lowTotal, highTotal));
             lowCarry = _mm_setzero_si128();
             highCarry = _mm_setzero_si128();
         }
         if ((_mm_movemask_ps(_mm_castsi128_ps(totals)) & 8) != 0) {
-            SpillCells(startCell, lowCell, columnCells);
+            SpillCells(startCell, lowCell, toHigh);
         }
         row = static_cast<std::uint32_t>(lowCell - lowColumn);
         // Hand the slots back to the general path.
@@ -317,11 +317,12 @@ template <bool kRising> class Lockstep {
     }
 
     // The cells of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
-    // whose count lane passed 2^31: each moves into a spill record.
-    void SpillCells(LaneQuad* from, LaneQuad* to, std::size_t columnCells) {
+    // the high slot's toHigh cells on, whose count lane passed 2^31: each moves into a spill
+    // record.
+    void SpillCells(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
         PixelSums& sums = *target_.sums;
         for (LaneQuad* cell = from; cell != to; cell += kRising ? 1 : -1) {
-            for (LaneQuad* slotCell : {cell, cell + columnCells}) {
+            for (LaneQuad* slotCell : {cell, cell + toHigh}) {
                 const __m128i total = LoadQuad(slotCell);
                 if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
                     SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);

@@ -65,18 +65,37 @@ void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height,
     target[2] = static_cast<std::uint8_t>(average.value[2]);
 }
 
-std::uint64_t CompleteWords(std::uint64_t pixelCount, bool limitToFiveSamples) {
+std::uint64_t CompleteWords(std::uint64_t cellCount, bool limitToFiveSamples) {
     // One spare word: NextIncomplete reads the word after a cell's.
-    return limitToFiveSamples ? (pixelCount + 63u) / 64u + 1u : 0;
+    return limitToFiveSamples ? (cellCount + 63u) / 64u + 1u : 0;
+}
+
+// Clears the bits of cells first to first + count - 1.
+void ClearBits(std::uint64_t* bits, std::size_t first, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    const std::size_t last = first + count - 1u;
+    const std::uint64_t from = ~std::uint64_t{0} << (first % 64);
+    const std::uint64_t upTo = ~std::uint64_t{0} >> (63u - last % 64);
+    if (first / 64 == last / 64) {
+        bits[first / 64] &= ~(from & upTo);
+        return;
+    }
+    bits[first / 64] &= ~from;
+    for (std::size_t word = first / 64 + 1u; word < last / 64; ++word) {
+        bits[word] = 0;
+    }
+    bits[last / 64] &= ~upTo;
 }
 
 } // namespace
 
-std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
+std::uint64_t PixelSumsBytes(std::uint64_t cellCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples) {
-    return pixelCount * (limitToFiveSamples ? sizeof(FiveCell) : sizeof(LaneQuad)) +
+    return cellCount * (limitToFiveSamples ? sizeof(FiveCell) : sizeof(LaneQuad)) +
            SpillCapacity(sampleCount, limitToFiveSamples) * sizeof(SpillRecord) +
-           CompleteWords(pixelCount, limitToFiveSamples) * sizeof(std::uint64_t);
+           CompleteWords(cellCount, limitToFiveSamples) * sizeof(std::uint64_t);
 }
 
 std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to) {
@@ -115,47 +134,63 @@ std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std:
 }
 
 bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                       std::uint64_t sampleCount, bool limitToFiveSamples) {
-    const std::uint64_t pixelCount = std::uint64_t{width} * height;
+                       std::uint32_t ringColumns, std::uint64_t sampleCount,
+                       bool limitToFiveSamples) {
+    const std::uint64_t cellCount = std::uint64_t{ringColumns} * height;
     sums.spillCapacity = SpillCapacity(sampleCount, limitToFiveSamples);
     sums.spillCount = 0;
     sums.columnCells = height;
     sums.columnCount = width;
+    sums.ringColumns = ringColumns;
+    sums.columnMask = ringColumns < width ? ringColumns - std::size_t{1} : ~std::size_t{0};
     sums.zeroedColumns = 0;
+    sums.averagedColumns = 0;
     if (limitToFiveSamples) {
-        sums.fiveCells.reset(new (std::nothrow) FiveCell[pixelCount]);
+        sums.fiveCells.reset(new (std::nothrow) FiveCell[cellCount]);
     } else {
-        sums.cells.reset(new (std::nothrow) LaneQuad[pixelCount]);
+        sums.cells.reset(new (std::nothrow) LaneQuad[cellCount]);
     }
     sums.spills.reset(new (std::nothrow) SpillRecord[sums.spillCapacity]);
-    const std::uint64_t words = CompleteWords(pixelCount, limitToFiveSamples);
+    const std::uint64_t words = CompleteWords(cellCount, limitToFiveSamples);
     sums.complete.reset(new (std::nothrow) std::uint64_t[words]());
     return (limitToFiveSamples ? sums.fiveCells != nullptr : sums.cells != nullptr) &&
            sums.spills && sums.complete;
 }
 
 void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
-    // A few columns more than asked: the warp goes on to them next in a smooth grid.
+    // A few columns more than asked: the warp goes on to them next in a smooth grid. Columns
+    // already averaged are done.
     constexpr std::size_t kColumnsAhead = 8;
-    const std::size_t end =
-        std::min(sums.columnCount, std::max(columnEnd, sums.zeroedColumns + kColumnsAhead));
-    const std::size_t first = sums.zeroedColumns * sums.columnCells;
-    const std::size_t count = (end - sums.zeroedColumns) * sums.columnCells;
-    if (sums.fiveCells) {
-        std::memset(static_cast<void*>(sums.fiveCells.get() + first), 0, count * sizeof(FiveCell));
-    } else {
-        std::memset(static_cast<void*>(sums.cells.get() + first), 0, count * sizeof(LaneQuad));
+    const std::size_t begin = std::max(sums.zeroedColumns, sums.averagedColumns);
+    const std::size_t end = std::min(sums.columnCount, std::max(columnEnd, begin + kColumnsAhead));
+    for (std::size_t x = begin; x < end;) {
+        // Up to the end of the ring at most.
+        const std::size_t slot = x & sums.columnMask;
+        const std::size_t columns = std::min(end - x, sums.ringColumns - slot);
+        const std::size_t first = slot * sums.columnCells;
+        const std::size_t count = columns * sums.columnCells;
+        if (sums.fiveCells) {
+            std::memset(static_cast<void*>(sums.fiveCells.get() + first), 0,
+                        count * sizeof(FiveCell));
+            ClearBits(sums.complete.get(), first, count);
+        } else {
+            std::memset(static_cast<void*>(sums.cells.get() + first), 0, count * sizeof(LaneQuad));
+        }
+        x += columns;
     }
-    sums.zeroedColumns = end;
+    sums.zeroedColumns = std::max(sums.zeroedColumns, end);
 }
 
-void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell) {
+void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell) {
+    // The column in flight on the cell's place in the ring (in no ring, the cell's column).
+    const std::size_t slot = cellIndex / sums.columnCells;
+    const std::size_t x = sums.averagedColumns + ((slot - sums.averagedColumns) & sums.columnMask);
     SpillRecord& record = sums.spills[sums.spillCount++];
-    record.pixel = pixel;
+    record.pixel = x * sums.columnCells + cellIndex % sums.columnCells;
     LaneQuad total;
     StoreQuad(&total, cell);
     CellTotals(total, record.sum, record.count);
-    StoreQuad(sums.cells.get() + pixel, _mm_setzero_si128());
+    StoreQuad(sums.cells.get() + cellIndex, _mm_setzero_si128());
 }
 
 namespace {
@@ -237,17 +272,18 @@ __m128i LoadCell(const FiveCell* cell) {
 
 // One pixel on its own, through the 64-bit totals.
 template <typename Cell>
-void WriteCell(const Cell* cells, std::uint32_t width, std::uint32_t height, std::size_t pixel,
+void WriteCell(const Cell& cell, std::uint32_t width, std::uint32_t height, std::size_t pixel,
                std::uint8_t* output) {
     std::uint64_t sum[3];
     std::uint64_t count = 0;
-    CellTotals(cells[pixel], sum, count);
+    CellTotals(cell, sum, count);
     WritePixel(output, width, height, pixel, sum, count);
 }
 
 template <typename Cell>
-void WriteAveragesOf(const Cell* cells, std::uint32_t width, std::uint32_t height,
-                     std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
+void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t width,
+                     std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
+                     std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
     // the cache.
     constexpr std::uint32_t kTile = 32;
@@ -257,6 +293,11 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t width, std::uint32_t heigh
         _mm_set1_ps(kFewSamples ? 1.0f : 1.0f / static_cast<float>(kCountUnit));
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
+        // The tile's columns, each where the ring keeps it.
+        const Cell* column[kTile];
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            column[x - x0] = cells + ColumnStart(sums, x);
+        }
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
             const std::uint32_t y1 = std::min(height, y0 + kTile);
             for (std::uint32_t y = y0; y < y1; ++y) {
@@ -275,14 +316,14 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t width, std::uint32_t heigh
                 // Four neighbouring pixels of the row at a time: their twelve channels in three
                 // divisions, written as twelve bytes.
                 for (; x + 4u <= x1; x += 4u) {
-                    const Cell* cell = cells + std::size_t{x} * height + y;
-                    const __m128i c0 = LoadCell(cell);
-                    const __m128i c1 = LoadCell(cell + height);
-                    const __m128i c2 = LoadCell(cell + 2u * std::size_t{height});
-                    const __m128i c3 = LoadCell(cell + 3u * std::size_t{height});
+                    const Cell* const* four = column + (x - x0);
+                    const __m128i c0 = LoadCell(four[0] + y);
+                    const __m128i c1 = LoadCell(four[1] + y);
+                    const __m128i c2 = LoadCell(four[2] + y);
+                    const __m128i c3 = LoadCell(four[3] + y);
                     if (!kFewSamples && !CountsBelowLimit(c0, c1, c2, c3)) {
                         for (std::uint32_t k = 0; k < 4u; ++k) {
-                            WriteCell(cells, width, height, std::size_t{x + k} * height + y,
+                            WriteCell(four[k][y], width, height, std::size_t{x + k} * height + y,
                                       output);
                         }
                         continue;
@@ -292,44 +333,78 @@ void WriteAveragesOf(const Cell* cells, std::uint32_t width, std::uint32_t heigh
                                            row + std::size_t{3} * x);
                 }
                 for (; x < x1; ++x) {
-                    WriteCell(cells, width, height, std::size_t{x} * height + y, output);
+                    WriteCell(column[x - x0][y], width, height, std::size_t{x} * height + y,
+                              output);
                 }
             }
         }
     }
 }
 
-} // namespace
-
-void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output) {
-    if (sums.fiveCells) {
-        WriteAveragesOf(sums.fiveCells.get(), width, height, columnBegin, columnEnd, output);
-    } else {
-        WriteAveragesOf(sums.cells.get(), width, height, columnBegin, columnEnd, output);
+// Columns that no sample reached: black.
+void WriteEmptyColumns(std::uint32_t width, std::uint32_t height, std::uint32_t columnBegin,
+                       std::uint32_t columnEnd, std::uint8_t* output) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::memset(output + std::size_t{3} * (std::size_t{y} * width + columnBegin), 0,
+                    std::size_t{3} * (columnEnd - columnBegin));
     }
 }
 
-void WriteSpilledAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
+// The pixels of columns columnBegin to columnEnd - 1 that spilled: their records and what their
+// cells gathered since, in 64 bits.
+void WriteSpilledAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t columnBegin, std::uint32_t columnEnd,
                           std::uint8_t* output) {
-    // Their records and what the cell gathered since, in 64 bits.
     SpillRecord* first = sums.spills.get();
     SpillRecord* last = first + sums.spillCount;
-    std::sort(first, last,
+    const std::size_t lowest = std::size_t{columnBegin} * height;
+    const std::size_t beyond = std::size_t{columnEnd} * height;
+    // The records of these columns first, in the order of their pixels.
+    SpillRecord* const ours = std::partition(first, last, [&](const SpillRecord& record) {
+        return record.pixel < lowest || record.pixel >= beyond;
+    });
+    std::sort(ours, last,
               [](const SpillRecord& a, const SpillRecord& b) { return a.pixel < b.pixel; });
-    while (first != last) {
-        const std::size_t pixel = first->pixel;
+    for (SpillRecord* record = ours; record != last;) {
+        const std::size_t pixel = record->pixel;
         std::uint64_t sum[3];
         std::uint64_t count = 0;
-        CellTotals(sums.cells[pixel], sum, count);
-        for (; first != last && first->pixel == pixel; ++first) {
+        CellTotals(sums.cells[ColumnStart(sums, pixel / height) + pixel % height], sum, count);
+        for (; record != last && record->pixel == pixel; ++record) {
             for (int k = 0; k < 3; ++k) {
-                sum[k] += first->sum[k];
+                sum[k] += record->sum[k];
             }
-            count += first->count;
+            count += record->count;
         }
         WritePixel(output, width, height, pixel, sum, count);
     }
+    // Written out: no longer needed.
+    sums.spillCount = static_cast<std::size_t>(ours - first);
+}
+
+} // namespace
+
+void WriteAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t columnEnd, std::uint8_t* output) {
+    const auto begin = static_cast<std::uint32_t>(sums.averagedColumns);
+    if (columnEnd <= begin) {
+        return;
+    }
+    // Columns from zeroedColumns on were never reached.
+    const auto reached =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(sums.zeroedColumns, begin, columnEnd));
+    if (sums.fiveCells) {
+        WriteAveragesOf(sums, sums.fiveCells.get(), width, height, begin, reached, output);
+    } else {
+        WriteAveragesOf(sums, sums.cells.get(), width, height, begin, reached, output);
+        if (sums.spillCount != 0) {
+            WriteSpilledAverages(sums, width, height, begin, reached, output);
+        }
+    }
+    if (reached < columnEnd) {
+        WriteEmptyColumns(width, height, reached, columnEnd, output);
+    }
+    sums.averagedColumns = columnEnd;
 }
 
 } // namespace qor

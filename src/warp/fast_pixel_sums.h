@@ -9,12 +9,12 @@
 
 namespace qor {
 
-// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at cell x * H + y (columns of samples run
-// down the PGU's columns): the three channel sums and the sample count times 256, each in a 32-bit
-// lane, so that a run of samples is added with one vector addition. The count's lane turns negative
-// once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 < 2^32). Such a
-// pixel is moved into a spill record with 64-bit sums and starts again from 0, so every average
-// stays exact for any number of samples.
+// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at cell ColumnStart(x) + y (columns of
+// samples run down the PGU's columns): the three channel sums and the sample count times 256, each
+// in a 32-bit lane, so that a run of samples is added with one vector addition. The count's lane
+// turns negative once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 <
+// 2^32). Such a pixel is moved into a spill record with 64-bit sums and starts again from 0, so
+// every average stays exact for any number of samples.
 inline constexpr std::uint32_t kCountUnit = 256;
 inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
 
@@ -44,19 +44,31 @@ using FiveCell = std::uint64_t;
 inline constexpr unsigned kFiveCountShift = 48;
 
 // The cells are zeroed a few PGU columns at a time, just before the warp first reaches them, so
-// that they are still in the cache when it does rather than written back long before.
+// that they are still in the cache when it does rather than written back long before; the columns
+// that no later sample reaches are averaged while their cells still are. Only the columns in
+// between are in flight: when few enough of them can be (a smooth grid), their cells are a ring of
+// ringColumns (a power of two) columns, column x on cells (x mod ringColumns) x H onwards, which
+// stays in the cache; otherwise ringColumns is W and column x on cells x * H onwards.
 struct PixelSums {
     std::unique_ptr<LaneQuad[]> cells;     // under "Bilinear"
     std::unique_ptr<FiveCell[]> fiveCells; // under "Nearest"
     std::size_t columnCells = 0;           // cells per PGU column, H
     std::size_t columnCount = 0;           // W
-    std::size_t zeroedColumns = 0;         // columns 0 to zeroedColumns - 1 are ready
+    std::size_t ringColumns = 0;
+    std::size_t columnMask = 0;      // ringColumns - 1 for a ring, else all ones
+    std::size_t zeroedColumns = 0;   // columns from averagedColumns to zeroedColumns - 1 are ready
+    std::size_t averagedColumns = 0; // columns 0 to averagedColumns - 1 are written out
     std::unique_ptr<SpillRecord[]> spills;
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
     // Under "Nearest": one bit per cell, set once the pixel holds its five samples.
     std::unique_ptr<std::uint64_t[]> complete;
 };
+
+// The first cell of PGU column x.
+inline std::size_t ColumnStart(const PixelSums& sums, std::size_t x) {
+    return (x & sums.columnMask) * sums.columnCells;
+}
 
 inline constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
 
@@ -93,27 +105,30 @@ inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, s
 // The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.
 std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to);
 
-// The bytes AllocatePixelSums takes for a PGU of pixelCount pixels and at most sampleCount
+// The bytes AllocatePixelSums takes for cellCount cells (ringColumns x H) and at most sampleCount
 // samples; spills are only ever needed when a pixel can take more than five samples.
-std::uint64_t PixelSumsBytes(std::uint64_t pixelCount, std::uint64_t sampleCount,
+std::uint64_t PixelSumsBytes(std::uint64_t cellCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples);
 
-// Cells for a PGU of width x height pixels, none of them ready yet. False when the memory cannot be
-// had.
+// Cells for ringColumns (W, or a power of two below it) columns of a PGU of width x height pixels,
+// none of them ready yet. False when the memory cannot be had.
 bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                       std::uint64_t sampleCount, bool limitToFiveSamples);
+                       std::uint32_t ringColumns, std::uint64_t sampleCount,
+                       bool limitToFiveSamples);
 
 void ZeroColumns(PixelSums& sums, std::size_t columnEnd);
 
 // Makes the cells of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
-// them. Every cell must be made ready before it is read or added to.
+// them. Every cell must be made ready before it is read or added to, and, in a ring, no column may
+// be made ready while the one ringColumns before it is not yet averaged.
 inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) {
     if (columnEnd > sums.zeroedColumns) {
         ZeroColumns(sums, columnEnd);
     }
 }
 
-void SpillPixel(PixelSums& sums, std::size_t pixel, __m128i cell);
+// Moves a cell whose count lane passed 2^31 (its total `cell`) into a spill record.
+void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell);
 
 // Adds a run of at most kLongestRun samples, given as the lane-wise sums of its input pixels with
 // kCountUnit per sample in the last lane, to a cell (or the cell of a pixel).
@@ -141,13 +156,10 @@ inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t cha
     sums.fiveCells[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
 }
 
-// Writes the output bytes of PGU columns columnBegin to columnEnd - 1: each pixel's truncated
-// averages (0 where no sample arrived), rows in reverse order. The columns must be ready.
-void WriteAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t columnBegin, std::uint32_t columnEnd, std::uint8_t* output);
-
-// Writes the averages of the pixels that spilled, over all they gathered; after WriteAverages.
-void WriteSpilledAverages(const PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                          std::uint8_t* output);
+// Writes the output bytes of the PGU columns from averagedColumns to columnEnd - 1, which no sample
+// reaches any more: each pixel's truncated averages over all it gathered, spills included (0 where
+// no sample arrived), rows in reverse order.
+void WriteAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t columnEnd, std::uint8_t* output);
 
 } // namespace qor

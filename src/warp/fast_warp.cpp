@@ -278,7 +278,7 @@ struct FastWarp {
             return;
         }
         const float* ty = rows.ty.get();
-        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const std::size_t columnStart = ColumnStart(sums, ox);
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
         for (;;) {
             const std::uint32_t changeY =
@@ -305,7 +305,7 @@ struct FastWarp {
             return;
         }
         const FirstSamples fill = FirstSamplesOfColumn();
-        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const std::size_t columnStart = ColumnStart(sums, ox);
         const std::size_t lastCell = columnStart + std::min(lastY, in.pguHeight - 1u);
         std::size_t cell = columnStart + oy;
         std::uint32_t start = j; // the piece's first sample in row oy
@@ -340,7 +340,7 @@ struct FastWarp {
             return;
         }
         const FirstSamples fill = FirstSamplesOfColumn();
-        const std::size_t columnStart = std::size_t{ox} * in.pguHeight;
+        const std::size_t columnStart = ColumnStart(sums, ox);
         const std::size_t lastCell = columnStart + lastY;
         // A piece coming in from above the PGU starts at its top row.
         std::size_t cell = columnStart + std::min(oy, in.pguHeight - 1u);
@@ -426,7 +426,7 @@ struct FastWarp {
             const std::uint32_t ox = lineX.Category(lineX.At(ty[j]));
             const std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
             if (ox < in.pguWidth && oy < in.pguHeight) {
-                AddSamples(j, j + 1u, std::size_t{ox} * in.pguHeight + oy);
+                AddSamples(j, j + 1u, ColumnStart(sums, ox) + oy);
             }
         }
     }
@@ -467,7 +467,7 @@ struct FastWarp {
                 continue;
             }
             const std::size_t pixel =
-                static_cast<std::size_t>(ox) * in.pguHeight + static_cast<std::size_t>(oy);
+                ColumnStart(sums, static_cast<std::size_t>(ox)) + static_cast<std::size_t>(oy);
             PrepareColumns(sums, static_cast<std::size_t>(ox) + 1u);
             const std::uint8_t* source = in.input + 3u * (rows.iy[j] * in.inputWidth + column.ix);
             if (limitToFiveSamples) {
@@ -491,21 +491,33 @@ struct FastWarpSizes {
     std::uint32_t columnSamples;
     std::uint32_t rowSamples;
     std::uint64_t pixelCount;
+    std::uint32_t ringColumns; // PGU columns whose sums are kept at once
     std::uint64_t fastBytes;
 };
 
-FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) {
+float ScaleOf(std::uint32_t size) {
+    return static_cast<float>(size) / static_cast<float>(size + 1u);
+}
+
+FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm,
+                              const FinishedColumns& finished) {
     FastWarpSizes sizes{};
     sizes.columnSamples = SampleCountPerAxis(inputs.pguWidth);
     sizes.rowSamples = SampleCountPerAxis(inputs.pguHeight);
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
+    sizes.ringColumns = ColumnsInFlight(finished, inputs, ScaleOf(inputs.pguWidth));
     sizes.fastBytes =
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
         std::uint64_t{RowSegmentCapacity(inputs)} * (sizeof(CellCorners) + sizeof(SegmentLines)) +
         (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
-        PixelSumsBytes(sizes.pixelCount, std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
-                       algorithm == 0);
+        PixelSumsBytes(std::uint64_t{sizes.ringColumns} * inputs.pguHeight,
+                       std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0);
     return sizes;
+}
+
+FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) {
+    return MeasureFastWarp(inputs, algorithm,
+                           MeasureFinishedColumns(inputs, ScaleOf(inputs.pguWidth)));
 }
 
 bool FitsWorkingMemory(const FastWarpSizes& sizes) {
@@ -537,7 +549,8 @@ std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm,
 
 std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                               std::uint8_t* output) {
-    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm);
+    const FinishedColumns finished = MeasureFinishedColumns(inputs, ScaleOf(inputs.pguWidth));
+    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, finished);
     if (sizes.pixelCount == 0) {
         return 0;
     }
@@ -555,7 +568,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     if (!corners || !columnLines || !BuildSampleRows(inputs, rows) ||
         (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
-        !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight,
+        !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight, sizes.ringColumns,
                            std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
@@ -566,8 +579,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   algorithm == 0,
                   pguWidthF,
                   pguHeightF,
-                  pguWidthF / static_cast<float>(inputs.pguWidth + 1u),
-                  pguHeightF / static_cast<float>(inputs.pguHeight + 1u),
+                  ScaleOf(inputs.pguWidth),
+                  ScaleOf(inputs.pguHeight),
                   rows,
                   prefix,
                   sums,
@@ -575,8 +588,6 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   corners.get(),
                   columnLines.get()};
     const float step = std::bit_cast<float>(kSampleStepBits);
-    const FinishedColumns finished = MeasureFinishedColumns(inputs, warp.scaleX);
-    std::uint32_t averagedColumns = 0;
     std::uint32_t gridColumn = 0;
     ColumnGroup group;
     float u = 0.0f;
@@ -589,13 +600,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                 group.count = 0;
             }
             gridColumn = column.c0;
-            const std::uint32_t done = FinishedBefore(finished, gridColumn, inputs.pguWidth);
-            if (done > averagedColumns) {
-                PrepareColumns(sums, done);
-                WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, averagedColumns, done,
-                              output);
-                averagedColumns = done;
-            }
+            WriteAverages(sums, inputs.pguWidth, inputs.pguHeight,
+                          FinishedBefore(finished, gridColumn, inputs.pguWidth), output);
         }
         if (algorithm == 0) {
             warp.Column(column);
@@ -616,10 +622,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
         warp.Group(group);
     }
 
-    PrepareColumns(sums, inputs.pguWidth);
-    WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, averagedColumns, inputs.pguWidth,
-                  output);
-    WriteSpilledAverages(sums, inputs.pguWidth, inputs.pguHeight, output);
+    WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, inputs.pguWidth, output);
     return 0;
 }
 

@@ -26,7 +26,7 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     const auto height = static_cast<std::uint32_t>(channels.size());
     constexpr std::uint32_t kWidth = 4;
     PixelSums sums;
-    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, 0, true));
+    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, kWidth, 0, true));
     PrepareColumns(sums, kWidth);
     for (std::uint32_t x = 0; x < kWidth; ++x) {
         for (std::uint32_t y = 0; y < height; ++y) {
@@ -34,7 +34,7 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
         }
     }
     std::vector<std::uint8_t> output(std::size_t{3} * kWidth * height, 0xAB);
-    WriteAverages(sums, kWidth, height, 0, kWidth, output.data());
+    WriteAverages(sums, kWidth, height, kWidth, output.data());
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
             const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * kWidth + x);

@@ -15,8 +15,10 @@ using MemoryExhaustion = PluginSession;
 
 TEST_F(MemoryExhaustion, TheWarpReportsFifteenAndLeavesTheOutputUntouched) {
     ASSERT_EQ(0, plugin.Init());
+    // One grid cell across the whole PGU: the sums of every PGU column are needed at once.
     ASSERT_EQ(0, LoadWarpingFile(WriteFile(
-                     "one.txt", WarpingFileText({1}, {10}, 2, 2, {{0, 0, 1, 0, 0, 1, 1, 1}}))));
+                     "one.txt",
+                     WarpingFileText({1}, {10}, 2, 2, {{0, 0, 6000, 0, 0, 6000, 6000, 6000}}))));
     const double height = 10.0;
     ASSERT_EQ(0, SetDouble("DriverHeight", height));
     HostWarp warp{6000, 6000, 1, 1, {9, 9, 9}, {}};
