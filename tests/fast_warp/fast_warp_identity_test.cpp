@@ -22,7 +22,8 @@ namespace {
 // Upright: the rows turned over only, as in a head-up display's warping file, whose first grid row
 // lies at the bottom of the PGU image. Squeezed: every grid row on one point, each a pixel below
 // the next, so that the whole image lands on a few pixels of one column and every column of samples
-// goes up from one to the next.
+// goes up from one to the next. Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
+// 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land.
 enum class GridKind {
     Smooth,
     Flipped,
@@ -31,6 +32,7 @@ enum class GridKind {
     Folded,
     Collapsed,
     Squeezed,
+    Pinched,
     FlatRows,
     FlatColumns
 };
@@ -55,6 +57,8 @@ const char* KindName(GridKind kind) {
         return "collapsed";
     case GridKind::Squeezed:
         return "squeezed";
+    case GridKind::Pinched:
+        return "pinched";
     case GridKind::FlatRows:
         return "flat rows";
     case GridKind::FlatColumns:
@@ -135,6 +139,12 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 gx = collapsedX;
                 gy = Clamp(collapsedY + r, height);
                 break;
+            case GridKind::Pinched: {
+                constexpr double kAt[] = {0.0, 0.3, 0.7, 0.7, 0.8};
+                gx = Clamp(kAt[std::min(c, 4u)] * width, width);
+                gy = c == 2u || c == 3u ? Clamp(height / 2.0, height) : Clamp(t * height, height);
+                break;
+            }
             case GridKind::FlatRows:
                 gy = collapsedY;
                 break;
@@ -310,6 +320,9 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     // Groups of columns reading one input column go up from one pixel to the next together, and
     // each of the two pixels gathers more than 2^23 samples.
     ExpectIdentical({500, 500, 5, 4, 2, 2, GridKind::Squeezed, 502}, true);
+    // A pixel gathering more than 2^23 samples while the sums of only 512 PGU columns are kept,
+    // its column 699 in place 187: its spill is averaged with its column.
+    ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::Pinched, 503}, true);
 }
 
 } // namespace
