@@ -271,9 +271,9 @@ struct FastWarp {
                      std::uint32_t oy, std::uint32_t lastY) {
         if (limitToFiveSamples) {
             if (lineY.rising) {
-                NearestRisingPiece(crossings, j, pieceEnd, ox, oy, lastY);
+                NearestPiece<true>(crossings, j, pieceEnd, ox, oy, lastY);
             } else {
-                NearestFallingPiece(crossings, j, pieceEnd, ox, oy, lastY);
+                NearestPiece<false>(crossings, j, pieceEnd, ox, oy, lastY);
             }
             return;
         }
@@ -295,76 +295,45 @@ struct FastWarp {
         }
     }
 
-    // Under "Nearest", a rising line through samples j to pieceEnd - 1 of the segment [first, end),
-    // all in destination column ox, from row oy to row lastY: row by row, each pixel that still
-    // takes samples gets the first ones of its run; rows whose pixels hold five already are passed
-    // over.
-    void NearestRisingPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
-                            std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
-        if (oy >= in.pguHeight) {
+    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
+    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
+    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
+    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
+    // falling one come into it from above.
+    template <bool kRising>
+    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
+        const std::uint32_t outside = in.pguHeight;
+        if (kRising ? oy >= outside : lastY >= outside) {
             return;
         }
         const FirstSamples fill = FirstSamplesOfColumn();
         const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastCell = columnStart + std::min(lastY, in.pguHeight - 1u);
-        std::size_t cell = columnStart + oy;
+        const std::size_t lastCell = columnStart + std::min(lastY, outside - 1u);
+        std::size_t cell = columnStart + std::min(oy, outside - 1u);
+        bool entered = oy < outside;
         std::uint32_t start = j; // the piece's first sample in row oy
         for (;;) {
-            if (IsComplete(fill.complete, cell)) {
-                cell = NextIncomplete(fill.complete, cell, lastCell);
+            if ((!kRising && !entered) || IsComplete(fill.complete, cell)) {
+                cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
+                               : PreviousIncomplete(fill.complete, cell, lastCell);
                 if (cell == kNoCell) {
                     return;
                 }
                 oy = static_cast<std::uint32_t>(cell - columnStart);
-                start = std::max(start, crossings.Into<true>(oy));
-            }
-            // Where the row ends: the piece's last sample is in row lastY.
-            const std::uint32_t next =
-                oy < lastY ? std::max(start, crossings.Into<true>(oy + 1u)) : pieceEnd;
-            fill.Add(start, std::min(pieceEnd, next), cell);
-            if (cell >= lastCell) {
-                return;
-            }
-            ++cell;
-            ++oy;
-            start = next;
-        }
-    }
-
-    // Under "Nearest", a falling line through samples j to pieceEnd - 1 of the segment
-    // [first, end), all in destination column ox, from row oy down to row lastY (rows from H on lie
-    // outside): as NearestRisingPiece, the other way.
-    void NearestFallingPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
-                             std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
-        if (lastY >= in.pguHeight) {
-            return;
-        }
-        const FirstSamples fill = FirstSamplesOfColumn();
-        const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastCell = columnStart + lastY;
-        // A piece coming in from above the PGU starts at its top row.
-        std::size_t cell = columnStart + std::min(oy, in.pguHeight - 1u);
-        bool entered = oy < in.pguHeight;
-        std::uint32_t start = j; // the piece's first sample in row oy
-        for (;;) {
-            if (!entered || IsComplete(fill.complete, cell)) {
-                cell = PreviousIncomplete(fill.complete, cell, lastCell);
-                if (cell == kNoCell) {
-                    return;
-                }
-                oy = static_cast<std::uint32_t>(cell - columnStart);
-                start = std::max(start, crossings.Into<false>(oy));
+                start = std::max(start, crossings.Into<kRising>(oy));
                 entered = true;
             }
             // Where the row ends: the piece's last sample is in row lastY.
             const std::uint32_t next =
-                oy > lastY ? std::max(start, crossings.Into<false>(oy - 1u)) : pieceEnd;
+                oy != lastY ? std::max(start, crossings.Into<kRising>(kRising ? oy + 1u : oy - 1u))
+                            : pieceEnd;
             fill.Add(start, std::min(pieceEnd, next), cell);
-            if (cell <= lastCell) {
+            if (kRising ? cell >= lastCell : cell <= lastCell) {
                 return;
             }
-            --cell;
-            --oy;
+            cell = kRising ? cell + 1u : cell - 1u;
+            oy = kRising ? oy + 1u : oy - 1u;
             start = next;
         }
     }
