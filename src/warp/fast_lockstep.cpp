@@ -359,7 +359,7 @@ template <bool kRising> class Lockstep {
         return mask & allLanes_;
     }
 
-    // The boundary above `row` outside the steady run: the lanes are checked at the guess and
+    // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
     // beside it, column changes before their crossings are settled, then the slots add their runs.
     void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
         std::uint32_t before = 0;
@@ -396,7 +396,7 @@ template <bool kRising> class Lockstep {
         FlushSpread(row, guess);
     }
 
-    // Each lane's first sample past the boundary above `row`: near the guess by a short walk,
+    // Each lane's first sample past the boundary that leaves `row`: near the guess by a short walk,
     // otherwise by the lane's own search. Returns the latest of them.
     std::uint32_t FindCrossings(std::uint32_t guess, float boundary, std::uint32_t row,
                                 std::uint32_t before, std::uint32_t at) {
