@@ -29,6 +29,15 @@ struct ColumnGroup {
     static constexpr std::uint32_t kCapacity = kLockstepLanes;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
+};
+
+// All the neighbouring columns that read the same input column between the same two grid columns
+// (up to kCapacity of them), as they come; they go through the cells in groups as even as can be:
+// 13 columns as 7 and 6 rather than 12 and 1, since a column on its own searches every row.
+struct ColumnRun {
+    static constexpr std::uint32_t kCapacity = 4 * ColumnGroup::kCapacity;
+    SampleColumn columns[kCapacity];
+    std::uint32_t count = 0;
 
     bool Takes(const SampleColumn& column) const {
         return count < kCapacity && column.regular &&
@@ -204,6 +213,21 @@ struct FastWarp {
             ox = lineX.CategoryAfter(++passedX);
             changeX = nextChangeX;
             around = nextAround;
+        }
+    }
+
+    // A run of columns under "Bilinear", in groups of nearly the same size.
+    void FollowRun(const ColumnRun& run) {
+        const std::uint32_t groups =
+            (run.count + ColumnGroup::kCapacity - 1u) / ColumnGroup::kCapacity;
+        std::uint32_t begin = 0;
+        for (std::uint32_t g = 1; g <= groups; ++g) {
+            const std::uint32_t end = run.count * g / groups;
+            ColumnGroup group;
+            std::copy(run.columns + begin, run.columns + end, group.columns);
+            group.count = end - begin;
+            Group(group);
+            begin = end;
         }
     }
 
@@ -558,15 +582,15 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   columnLines.get()};
     const float step = std::bit_cast<float>(kSampleStepBits);
     std::uint32_t gridColumn = 0;
-    ColumnGroup group;
+    ColumnRun run;
     float u = 0.0f;
     do {
         const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
         if (column.c0 != gridColumn) {
-            // Every column before it has been followed, the group included.
-            if (group.count != 0) {
-                warp.Group(group);
-                group.count = 0;
+            // Every column before it has been followed, the run included.
+            if (run.count != 0) {
+                warp.FollowRun(run);
+                run.count = 0;
             }
             gridColumn = column.c0;
             WriteAverages(sums, inputs.pguWidth, inputs.pguHeight,
@@ -575,20 +599,20 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
         if (algorithm == 0) {
             warp.Column(column);
         } else {
-            if (group.count != 0 && !group.Takes(column)) {
-                warp.Group(group);
-                group.count = 0;
+            if (run.count != 0 && !run.Takes(column)) {
+                warp.FollowRun(run);
+                run.count = 0;
             }
-            if (group.Takes(column)) {
-                group.columns[group.count++] = column;
+            if (run.Takes(column)) {
+                run.columns[run.count++] = column;
             } else {
                 warp.Column(column);
             }
         }
         u = u + step;
     } while (pguWidthF > u);
-    if (group.count != 0) {
-        warp.Group(group);
+    if (run.count != 0) {
+        warp.FollowRun(run);
     }
 
     WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, inputs.pguWidth, output);
