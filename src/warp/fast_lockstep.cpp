@@ -150,7 +150,7 @@ template <bool kRising> class Lockstep {
                            highestGuess));
             estimate += SamplesPerRow();
             SettleRow(row, guess, boundary);
-            boundary += kRising ? 1.0f : -1.0f;
+            boundary += kBoundaryStep;
             row += kRowStep;
         }
         // The last row reaches the end of the segment.
@@ -160,8 +160,11 @@ template <bool kRising> class Lockstep {
     }
 
   private:
-    // One row on, the way the lanes go (unsigned arithmetic wraps for -1).
+    // One row on, the way the lanes go: in row numbers (unsigned arithmetic wraps for -1), in
+    // boundaries and in a column's cells.
     static constexpr std::uint32_t kRowStep = kRising ? 1u : ~0u;
+    static constexpr float kBoundaryStep = kRising ? 1.0f : -1.0f;
+    static constexpr std::ptrdiff_t kCellStep = kRising ? 1 : -1;
 
     // The boundary the lanes cross to leave a row.
     static float BoundaryAfter(std::uint32_t row) {
@@ -236,7 +239,7 @@ template <bool kRising> class Lockstep {
         // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
         // Each cell takes one row's run here, so no total can pass 2^32 before that.
         __m128i totals = _mm_setzero_si128();
-        for (; lowCell != lowEnd; lowCell += kRising ? 1 : -1) {
+        for (; lowCell != lowEnd; lowCell += kCellStep) {
             if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
                 break;
             }
@@ -283,7 +286,7 @@ template <bool kRising> class Lockstep {
                 }
             }
             estimate += samplesPerRow;
-            boundary += kRising ? 1.0f : -1.0f;
+            boundary += kBoundaryStep;
             const __m128i reached = PrefixAt(prefix, guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
@@ -321,7 +324,7 @@ template <bool kRising> class Lockstep {
     // record.
     void SpillCells(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
         PixelSums& sums = *target_.sums;
-        for (LaneQuad* cell = from; cell != to; cell += kRising ? 1 : -1) {
+        for (LaneQuad* cell = from; cell != to; cell += kCellStep) {
             for (LaneQuad* slotCell : {cell, cell + toHigh}) {
                 const __m128i total = LoadQuad(slotCell);
                 if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
