@@ -244,7 +244,13 @@ template <bool kRising> class Lockstep {
                 break;
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
-            if (!BoundsCrossAt(guess, boundary)) {
+            // Lanes crossing one sample before the guess or one after; a column change of such a
+            // lane at its crossing is left to the general path.
+            std::uint32_t early = 0;
+            std::uint32_t late = 0;
+            if (!BoundsCrossAt(guess, boundary) && (!NearCrossings(guess, boundary, early, late) ||
+                                                    ((early | late) != 0 && firstChange_ <= guess &&
+                                                     ChangesNear(guess, early | late)))) {
                 break;
             }
             bool leaves = false;
@@ -291,15 +297,28 @@ template <bool kRising> class Lockstep {
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
             previousSample = guess;
+            // The slots' runs end at the guess; an early lane's last sample goes to the next row,
+            // a late lane's first sample of the next row comes to this one.
+            __m128i lowOffset = _mm_setzero_si128();
+            __m128i highOffset = _mm_setzero_si128();
+            if ((early | late) != 0) {
+                const __m128i pixelBefore =
+                    LoadQuad(prefix.runPixel + prefix.runOfSample[guess - 1u]);
+                const __m128i pixelAt = LoadQuad(prefix.runPixel + prefix.runOfSample[guess]);
+                lowOffset = NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
+                highOffset = NearOffset(slotLanes_[high], early, late, pixelBefore, pixelAt);
+            }
             const __m128i lowTotal =
-                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor), lowCarry));
+                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor),
+                                                               _mm_add_epi32(lowCarry, lowOffset)));
             const __m128i highTotal = _mm_add_epi32(
-                LoadQuad(lowCell + toHigh), _mm_add_epi32(scaled(step, highFactor), highCarry));
+                LoadQuad(lowCell + toHigh),
+                _mm_add_epi32(scaled(step, highFactor), _mm_add_epi32(highCarry, highOffset)));
             StoreQuad(lowCell, lowTotal);
             StoreQuad(lowCell + toHigh, highTotal);
             totals = _mm_or_si128(totals, _mm_or_si128(lowTotal, highTotal));
-            lowCarry = _mm_setzero_si128();
-            highCarry = _mm_setzero_si128();
+            lowCarry = _mm_sub_epi32(_mm_setzero_si128(), lowOffset);
+            highCarry = _mm_sub_epi32(_mm_setzero_si128(), highOffset);
         }
         if ((_mm_movemask_ps(_mm_castsi128_ps(totals)) & 8) != 0) {
             SpillCells(startCell, lowCell, toHigh);
@@ -364,34 +383,68 @@ template <bool kRising> class Lockstep {
 
     // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
     // beside it, column changes before their crossings are settled, then the slots add their runs.
-    void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
-        std::uint32_t before = 0;
-        std::uint32_t at = allLanes_;
-        if (!BoundsCrossAt(guess, boundary)) {
-            before = ReachedAt(guess - 1u, boundary);
-            at = ReachedAt(guess, boundary);
+    // Whether every lane crosses the boundary at the guess or one sample beside it: then `early`
+    // holds the lanes that cross one sample before, `late` those that cross one after.
+    bool NearCrossings(std::uint32_t guess, float boundary, std::uint32_t& early,
+                       std::uint32_t& late) const {
+        early = ReachedAt(guess - 1u, boundary);
+        late = ~ReachedAt(guess, boundary) & allLanes_;
+        // Lanes past the boundary one sample before the guess must be short of it two before;
+        // lanes short at the guess must be past it one after.
+        return (early == 0 || guess - 1u == first_ ||
+                (ReachedAt(guess - 2u, boundary) & early) == 0) &&
+               (late == 0 || guess + 1u == end_ ||
+                (ReachedAt(guess + 1u, boundary) & late) == late);
+    }
+
+    // Whether a lane of `lanes` has a change still to settle one sample before the guess or at
+    // it, which the steady run would settle on the wrong side of the lane's crossing.
+    bool ChangesNear(std::uint32_t guess, std::uint32_t lanes) const {
+        for (std::uint32_t e = nextChange_; e < changeCount_ && changes_[e].sample <= guess; ++e) {
+            const ColumnChange& change = changes_[e];
+            if (!change.done && change.sample + 1u >= guess && ((lanes >> change.lane) & 1u) != 0) {
+                return true;
+            }
         }
-        if (before == 0 && at == allLanes_) {
+        return false;
+    }
+
+    // What a slot's run to the guess is off by for its lanes that cross one sample before the
+    // guess or one after (pixels of those two samples); its next row is off by as much the other
+    // way.
+    static __m128i NearOffset(std::uint32_t lanes, std::uint32_t early, std::uint32_t late,
+                              __m128i pixelBefore, __m128i pixelAt) {
+        // At most kLockstepLanes copies of a pixel: one 16-bit product each.
+        const auto times = [](__m128i pixel, std::uint32_t n) {
+            return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
+        };
+        return _mm_sub_epi32(times(pixelAt, LanesIn(lanes & late)),
+                             times(pixelBefore, LanesIn(lanes & early)));
+    }
+
+    void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
+        std::uint32_t early = 0;
+        std::uint32_t late = 0;
+        const bool near =
+            BoundsCrossAt(guess, boundary) || NearCrossings(guess, boundary, early, late);
+        if (near && (early | late) == 0) {
             if (firstChange_ < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });
             }
             FlushAt(row, guess);
             return;
         }
-        // Lanes past the boundary one sample before the guess must be short of it two before;
-        // lanes short at the guess must be past it one after.
-        const std::uint32_t late = ~at & allLanes_;
-        if ((before == 0 || guess - 1u == first_ ||
-             (ReachedAt(guess - 2u, boundary) & before) == 0) &&
-            (late == 0 || guess + 1u == end_ || (ReachedAt(guess + 1u, boundary) & late) == late)) {
+        if (near) {
             if (firstChange_ <= guess) {
-                SettleChanges(guess + 1u, [guess, before, late](std::uint32_t lane) {
-                    return guess - ((before >> lane) & 1u) + ((late >> lane) & 1u);
+                SettleChanges(guess + 1u, [guess, early, late](std::uint32_t lane) {
+                    return guess - ((early >> lane) & 1u) + ((late >> lane) & 1u);
                 });
             }
-            FlushNear(row, guess, before, late);
+            FlushNear(row, guess, early, late);
             return;
         }
+        const std::uint32_t before = ReachedAt(guess - 1u, boundary);
+        const std::uint32_t at = ReachedAt(guess, boundary);
         const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
         if (firstChange_ < latest) {
             SettleChanges(latest, [this](std::uint32_t lane) { return crossing_[lane]; });
@@ -551,8 +604,7 @@ template <bool kRising> class Lockstep {
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
             const std::uint32_t lanes = slotLanes_[slot];
-            const __m128i offset = _mm_sub_epi32(TimesPixel(pixelAt, LanesIn(lanes & late)),
-                                                 TimesPixel(pixelBefore, LanesIn(lanes & early)));
+            const __m128i offset = NearOffset(lanes, early, late, pixelBefore, pixelAt);
             __m128i run = _mm_add_epi32(Times(step, factor_[slot]), offset);
             if (((corrected >> slot) & 1u) != 0) {
                 run = _mm_add_epi32(run, corrections_[slot]);
