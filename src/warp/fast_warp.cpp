@@ -338,7 +338,8 @@ struct FastWarp {
         bool entered = oy < outside;
         std::uint32_t start = j; // the piece's first sample in row oy
         for (;;) {
-            if ((!kRising && !entered) || IsComplete(fill.complete, cell)) {
+            // A pixel holds five samples exactly when it is marked complete.
+            if ((!kRising && !entered) || fill.Held(cell) == 5u) {
                 cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
                                : PreviousIncomplete(fill.complete, cell, lastCell);
                 if (cell == kNoCell) {
@@ -370,6 +371,11 @@ struct FastWarp {
         const std::uint64_t* pixelOfRun; // the input column's
         const std::uint32_t* runOfSample;
         const InputRowRun* runs;
+
+        // The samples the pixel holds.
+        std::uint32_t Held(std::size_t pixel) const {
+            return static_cast<std::uint32_t>(cells[pixel] >> kFiveCountShift);
+        }
 
         // Samples first to end - 1, read from the table of the input column, to the pixel as far
         // as it still takes them. Samples on one input row read the same pixel: a run's share is
