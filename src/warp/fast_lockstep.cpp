@@ -208,7 +208,7 @@ template <bool kRising> class Lockstep {
                             static_cast<std::ptrdiff_t>(columnStart_[low]);
         LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
         LaneQuad* lowCell = lowColumn + row;
-        LaneQuad* const lowEnd = lowColumn + rowLast_;
+        LaneQuad* lowEnd = lowColumn + rowLast_;
         LaneQuad* const startCell = lowCell;
         std::uint32_t lowLanes = lanesIn_[low];
         std::uint32_t highLanes = lanesIn_[high];
@@ -239,8 +239,12 @@ template <bool kRising> class Lockstep {
         // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
         // Each cell takes one row's run here, so no total can pass 2^32 before that.
         __m128i totals = _mm_setzero_si128();
+        // The estimate only grows from here on.
+        if (!(estimate >= lowestEstimate)) {
+            lowEnd = lowCell;
+        }
         for (; lowCell != lowEnd; lowCell += kCellStep) {
-            if (!(estimate >= lowestEstimate && estimate < highestEstimate)) {
+            if (!(estimate < highestEstimate)) {
                 break;
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
@@ -299,26 +303,30 @@ template <bool kRising> class Lockstep {
             previousSample = guess;
             // The slots' runs end at the guess; an early lane's last sample goes to the next row,
             // a late lane's first sample of the next row comes to this one.
-            __m128i lowOffset = _mm_setzero_si128();
-            __m128i highOffset = _mm_setzero_si128();
+            __m128i lowNext = _mm_setzero_si128();
+            __m128i highNext = _mm_setzero_si128();
             if ((early | late) != 0) {
                 const __m128i pixelBefore =
                     LoadQuad(prefix.runPixel + prefix.runOfSample[guess - 1u]);
                 const __m128i pixelAt = LoadQuad(prefix.runPixel + prefix.runOfSample[guess]);
-                lowOffset = NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
-                highOffset = NearOffset(slotLanes_[high], early, late, pixelBefore, pixelAt);
+                const __m128i lowOffset =
+                    NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
+                const __m128i highOffset =
+                    NearOffset(slotLanes_[high], early, late, pixelBefore, pixelAt);
+                lowCarry = _mm_add_epi32(lowCarry, lowOffset);
+                highCarry = _mm_add_epi32(highCarry, highOffset);
+                lowNext = _mm_sub_epi32(lowNext, lowOffset);
+                highNext = _mm_sub_epi32(highNext, highOffset);
             }
             const __m128i lowTotal =
-                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor),
-                                                               _mm_add_epi32(lowCarry, lowOffset)));
+                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor), lowCarry));
             const __m128i highTotal = _mm_add_epi32(
-                LoadQuad(lowCell + toHigh),
-                _mm_add_epi32(scaled(step, highFactor), _mm_add_epi32(highCarry, highOffset)));
+                LoadQuad(lowCell + toHigh), _mm_add_epi32(scaled(step, highFactor), highCarry));
             StoreQuad(lowCell, lowTotal);
             StoreQuad(lowCell + toHigh, highTotal);
             totals = _mm_or_si128(totals, _mm_or_si128(lowTotal, highTotal));
-            lowCarry = _mm_sub_epi32(_mm_setzero_si128(), lowOffset);
-            highCarry = _mm_sub_epi32(_mm_setzero_si128(), highOffset);
+            lowCarry = lowNext;
+            highCarry = highNext;
         }
         if ((_mm_movemask_ps(_mm_castsi128_ps(totals)) & 8) != 0) {
             SpillCells(startCell, lowCell, toHigh);
