@@ -18,6 +18,7 @@ bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const 
                                LaneQuad[std::size_t{kColumnsReadTogether} * capacity]);
     prefix.runOfSample = rows.runOfSample.get();
     prefix.placeInRun = rows.placeInRun.get();
+    prefix.shortRuns = rows.shortRuns;
     return prefix.beforeRuns && prefix.runPixels;
 }
 

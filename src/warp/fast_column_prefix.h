@@ -24,6 +24,7 @@ struct ColumnPrefix {
     std::uint32_t runCapacity = 0;
     const std::uint32_t* runOfSample = nullptr;
     const std::uint32_t* placeInRun = nullptr;
+    bool shortRuns = false; // as in SampleRows
     ColumnBlock block;
     // The selected column and its tables.
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
@@ -69,6 +70,14 @@ struct PrefixTables {
 
 inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
     return {prefix.runOfSample, prefix.placeInRun, prefix.beforeRun, prefix.runPixel};
+}
+
+// PrefixAt where every run of one input row is shorter than 2^15 samples (SampleRows::shortRuns).
+inline __m128i PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
+    const std::uint32_t run = tables.runOfSample[j];
+    return _mm_add_epi32(LoadQuad(tables.beforeRun + run),
+                         _mm_madd_epi16(LoadQuad(tables.runPixel + run),
+                                        _mm_set1_epi32(static_cast<int>(tables.placeInRun[j]))));
 }
 
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).

@@ -134,10 +134,11 @@ template <bool kRising> class Lockstep {
                 // Steps of 0 to 127 samples have lanes from 0 to 2^15 - 1: one 16-bit product
                 // each. The first goes from the previous boundary to the guess after the
                 // estimate; each later one from one crossing of all lanes to the next, at most
-                // samplesPerRow + 2 samples.
+                // samplesPerRow + 2 samples. Where the runs of one input row are short as well,
+                // the prefix sums take one product too.
                 const auto from = static_cast<double>(previousSample_);
-                const bool shortSteps =
-                    SamplesPerRow() < 125.0 && estimate >= from && estimate < from + 127.0;
+                const bool shortSteps = prefix_.shortRuns && SamplesPerRow() < 125.0 &&
+                                        estimate >= from && estimate < from + 127.0;
                 row = shortSteps
                           ? RunSteadily<true>(row, estimate, boundary, lowestGuess, highestGuess)
                           : RunSteadily<false>(row, estimate, boundary, lowestGuess, highestGuess);
@@ -234,6 +235,9 @@ template <bool kRising> class Lockstep {
         const auto highestEstimate = static_cast<double>(highestGuess);
         // Local copies: the cells' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
+        const auto prefixAt = [&prefix](std::uint32_t j) {
+            return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
+        };
         __m128i previous = previous_;
         std::uint32_t previousSample = previousSample_;
         // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
@@ -269,7 +273,7 @@ template <bool kRising> class Lockstep {
                         leaves = true;
                         break;
                     }
-                    const __m128i moved = _mm_sub_epi32(PrefixAt(prefix, change.sample), previous);
+                    const __m128i moved = _mm_sub_epi32(prefixAt(change.sample), previous);
                     const std::uint32_t bit = 1u << change.lane;
                     std::uint32_t& from = slotOf_[change.lane];
                     slotLanes_[from] &= ~bit;
@@ -297,7 +301,7 @@ template <bool kRising> class Lockstep {
             }
             estimate += samplesPerRow;
             boundary += kBoundaryStep;
-            const __m128i reached = PrefixAt(prefix, guess);
+            const __m128i reached = prefixAt(guess);
             const __m128i step = _mm_sub_epi32(reached, previous);
             previous = reached;
             previousSample = guess;

@@ -49,6 +49,8 @@ struct SampleRows {
     std::unique_ptr<std::uint32_t[]> placeInRun;
     std::unique_ptr<InputRowRun[]> inputRowRuns;
     std::uint32_t inputRowRunCount = 0;
+    // Every run of one input row shorter than 2^15 samples: a place in a run fits a 16-bit factor.
+    bool shortRuns = false;
 };
 
 // The most runs of one input row a column of samples can have.
