@@ -256,9 +256,11 @@ template <bool kRising> class Lockstep {
             // lane at its crossing is left to the general path.
             std::uint32_t early = 0;
             std::uint32_t late = 0;
-            if (!BoundsCrossAt(guess, boundary) && (!NearCrossings(guess, boundary, early, late) ||
-                                                    ((early | late) != 0 && firstChange_ <= guess &&
-                                                     ChangesNear(guess, early | late)))) {
+            const int bounds = BoundsAt(guess, boundary);
+            if (!(NoneEarly(bounds) && NoneLate(bounds)) &&
+                (!NearCrossings(guess, boundary, bounds, early, late) ||
+                 ((early | late) != 0 && firstChange_ <= guess &&
+                  ChangesNear(guess, early | late)))) {
                 break;
             }
             bool leaves = false;
@@ -369,17 +371,22 @@ template <bool kRising> class Lockstep {
         return group_.lines[lane].y.At(ty_[k]);
     }
 
-    bool BoundsCrossAt(std::uint32_t guess, float boundary) const {
+    // Which bound lines have reached the boundary, one sample before the guess and at it: bits
+    // 0 and 1 the lower and the upper line before it, bits 2 and 3 at it.
+    int BoundsAt(std::uint32_t guess, float boundary) const {
         const __m128 pair =
             _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ty_ + guess - 1u)));
         const __m128 t = _mm_unpacklo_ps(pair, pair);
         const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(boundSlopes_, t), boundOffsets_), scale_);
-        const int reached = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
-        // Going up, the upper line short before the guess and the lower one past at the guess;
-        // going down, the lower line short (at or above the boundary) before the guess and the
-        // upper one past (below it) at the guess.
-        return kRising ? (reached & 6) == 4 : (reached & 9) == 1;
+        return _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
     }
+
+    // Going up, no lane crosses before the guess when the upper line is short of the boundary
+    // there, and none after it when the lower line is past it at the guess; going down, the lower
+    // line short (at or above the boundary) before the guess and the upper one past (below it) at
+    // the guess.
+    static bool NoneEarly(int bounds) { return kRising ? (bounds & 2) == 0 : (bounds & 1) != 0; }
+    static bool NoneLate(int bounds) { return kRising ? (bounds & 4) != 0 : (bounds & 8) == 0; }
 
     // The lanes whose line at sample k has reached the boundary.
     std::uint32_t ReachedAt(std::uint32_t k, float boundary) const {
@@ -397,10 +404,10 @@ template <bool kRising> class Lockstep {
     // beside it, column changes before their crossings are settled, then the slots add their runs.
     // Whether every lane crosses the boundary at the guess or one sample beside it: then `early`
     // holds the lanes that cross one sample before, `late` those that cross one after.
-    bool NearCrossings(std::uint32_t guess, float boundary, std::uint32_t& early,
+    bool NearCrossings(std::uint32_t guess, float boundary, int bounds, std::uint32_t& early,
                        std::uint32_t& late) const {
-        early = ReachedAt(guess - 1u, boundary);
-        late = ~ReachedAt(guess, boundary) & allLanes_;
+        early = NoneEarly(bounds) ? 0u : ReachedAt(guess - 1u, boundary);
+        late = NoneLate(bounds) ? 0u : ~ReachedAt(guess, boundary) & allLanes_;
         // Lanes past the boundary one sample before the guess must be short of it two before;
         // lanes short at the guess must be past it one after.
         return (early == 0 || guess - 1u == first_ ||
@@ -437,8 +444,7 @@ template <bool kRising> class Lockstep {
     void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
         std::uint32_t early = 0;
         std::uint32_t late = 0;
-        const bool near =
-            BoundsCrossAt(guess, boundary) || NearCrossings(guess, boundary, early, late);
+        const bool near = NearCrossings(guess, boundary, BoundsAt(guess, boundary), early, late);
         if (near && (early | late) == 0) {
             if (firstChange_ < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });
