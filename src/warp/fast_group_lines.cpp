@@ -7,15 +7,6 @@
 namespace qor {
 namespace {
 
-// Where four lines run: per lane the weight across the grid rows at the segment's first and last
-// sample, the steps between the two and the first sample.
-struct FourSpans {
-    __m128 t0;
-    __m128 t1;
-    alignas(16) double steps[4];
-    std::uint32_t first[4];
-};
-
 // One coordinate's lines of four lanes from their values on the top and the bottom grid row;
 // lanes from `lanes` on are left alone.
 void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside,
@@ -113,18 +104,18 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
     }
 }
 
-void MakeColumnLines(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
-                     std::uint32_t count, float tx, SegmentLines* lines) {
-    const __m128 weight = _mm_set1_ps(tx);
+void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
+                   std::uint32_t count, FourCells* cells) {
     for (std::uint32_t base = 0; base < count; base += 4u) {
-        const std::uint32_t lanes = std::min(count - base, 4u);
+        FourCells& four = cells[base / 4u];
+        four.lanes = std::min(count - base, 4u);
         // Lanes beyond the column's segments repeat its last one.
         alignas(16) float points[2][4][4];
         alignas(16) float t0[4];
         alignas(16) float t1[4];
-        FourSpans spans{};
+        four.spans = FourSpans{};
         for (std::uint32_t k = 0; k < 4u; ++k) {
-            const std::uint32_t s = base + std::min(k, lanes - 1u);
+            const std::uint32_t s = base + std::min(k, four.lanes - 1u);
             const auto [p00, p01, p10, p11] = corners[s];
             const float top[4] = {p00.x, p00.y, p01.x, p01.y};
             const float bottom[4] = {p10.x, p10.y, p11.x, p11.y};
@@ -132,24 +123,31 @@ void MakeColumnLines(const LineFrame& frame, const CellCorners* corners, const R
             std::copy(bottom, bottom + 4, points[1][k]);
             t0[k] = frame.ty[segments[s].first];
             t1[k] = frame.ty[segments[s].end - 1u];
-            SetSpan(spans, k, segments[s]);
+            SetSpan(four.spans, k, segments[s]);
         }
-        spans.t0 = _mm_load_ps(t0);
-        spans.t1 = _mm_load_ps(t1);
+        four.spans.t0 = _mm_load_ps(t0);
+        four.spans.t1 = _mm_load_ps(t1);
         // From one row per lane to one vector per coordinate.
-        __m128 cell[8];
         for (std::uint32_t half = 0; half < 2u; ++half) {
             __m128 a = _mm_load_ps(points[half][0]);
             __m128 b = _mm_load_ps(points[half][1]);
             __m128 c = _mm_load_ps(points[half][2]);
             __m128 d = _mm_load_ps(points[half][3]);
             _MM_TRANSPOSE4_PS(a, b, c, d);
-            cell[4u * half] = a;
-            cell[4u * half + 1u] = b;
-            cell[4u * half + 2u] = c;
-            cell[4u * half + 3u] = d;
+            four.corners[4u * half] = a;
+            four.corners[4u * half + 1u] = b;
+            four.corners[4u * half + 2u] = c;
+            four.corners[4u * half + 3u] = d;
         }
-        MakeFourSegmentLines(frame, cell, weight, spans, lanes, lines + base);
+    }
+}
+
+void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32_t count, float tx,
+                     SegmentLines* lines) {
+    const __m128 weight = _mm_set1_ps(tx);
+    for (std::uint32_t base = 0; base < count; base += 4u) {
+        const FourCells& four = cells[base / 4u];
+        MakeFourSegmentLines(frame, four.corners, weight, four.spans, four.lanes, lines + base);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "warp/fast_cell_corners.h"
 #include "warp/fast_sample_lattice.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace qor {
@@ -27,9 +29,35 @@ struct LineFrame {
 void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
                     const float* tx, std::uint32_t count, SegmentLines* lines);
 
-// The lines of one column through `count` row segments (the cell of each in `corners`), four
-// segments at a time, with the same values.
-void MakeColumnLines(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
-                     std::uint32_t count, float tx, SegmentLines* lines);
+// Where four lines run: per lane the weight across the grid rows at the segment's first and last
+// sample, the steps between the two and the first sample.
+struct FourSpans {
+    __m128 t0;
+    __m128 t1;
+    alignas(16) double steps[4];
+    std::uint32_t first[4];
+};
+
+// Four row segments and their cells as the lines of a column through them are made from: the
+// corners one vector per coordinate (p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y) and
+// the spans. The same for every column between the same two grid columns.
+struct FourCells {
+    __m128 corners[8];
+    FourSpans spans;
+    std::uint32_t lanes;
+};
+
+// The FourCells of `count` row segments (the cell of each in `corners`).
+inline std::uint32_t FourCellsCount(std::uint32_t count) {
+    return (count + 3u) / 4u;
+}
+
+void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
+                   std::uint32_t count, FourCells* cells);
+
+// The lines of one column through `count` row segments (`cells` made of them), four segments at a
+// time, with the same values.
+void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32_t count, float tx,
+                     SegmentLines* lines);
 
 } // namespace qor

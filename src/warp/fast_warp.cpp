@@ -58,6 +58,7 @@ struct FastWarp {
     PixelSums& sums;
     ColumnPixels& columnPixels; // under "Nearest"
     CellCorners* corners;       // per row segment
+    FourCells* cells;           // made of the corners, per four row segments
     SegmentLines* columnLines;  // a column's, per row segment
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
@@ -77,8 +78,7 @@ struct FastWarp {
         if (column.regular) {
             // The lines of every segment at once (those without a second grid row go unused).
             FindCorners(column);
-            MakeColumnLines(Frame(), corners, rows.segments.get(), rows.segmentCount, column.tx,
-                            columnLines);
+            MakeColumnLines(Frame(), cells, rows.segmentCount, column.tx, columnLines);
         }
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
@@ -109,6 +109,7 @@ struct FastWarp {
                 corners[s] = {Point(cell.r0, column.c0), Point(cell.r0, column.c1),
                               Point(cell.r1, column.c0), Point(cell.r1, column.c1)};
             }
+            MakeFourCells(Frame(), corners, rows.segments.get(), rows.segmentCount, cells);
             cornersC0 = column.c0;
             cornersC1 = column.c1;
         }
@@ -508,6 +509,7 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm,
     sizes.fastBytes =
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
         std::uint64_t{RowSegmentCapacity(inputs)} * (sizeof(CellCorners) + sizeof(SegmentLines)) +
+        std::uint64_t{FourCellsCount(RowSegmentCapacity(inputs))} * sizeof(FourCells) +
         (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(std::uint64_t{sizes.ringColumns} * inputs.pguHeight,
                        std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0);
@@ -562,9 +564,11 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     ColumnPixels columnPixels;
     std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
                                                CellCorners[RowSegmentCapacity(inputs)]);
+    std::unique_ptr<FourCells[]> cells(new (std::nothrow)
+                                           FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
     std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
                                                     SegmentLines[RowSegmentCapacity(inputs)]);
-    if (!corners || !columnLines || !BuildSampleRows(inputs, rows) ||
+    if (!corners || !cells || !columnLines || !BuildSampleRows(inputs, rows) ||
         (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
         (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight, sizes.ringColumns,
@@ -585,6 +589,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                   sums,
                   columnPixels,
                   corners.get(),
+                  cells.get(),
                   columnLines.get()};
     const float step = std::bit_cast<float>(kSampleStepBits);
     std::uint32_t gridColumn = 0;
