@@ -214,12 +214,7 @@ __m128i Averages(__m128 sums, __m128 scaledCounts, __m128 countScale) {
                          _mm_castps_si128(_mm_cmpneq_ps(counts, _mm_setzero_ps())));
 }
 
-// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes. With at
-// most five samples a pixel (kFewSamples) a quotient is the product with the count's reciprocal:
-// the reciprocals of 1 to 5 round up or are exact, so the product of a sum up to 5 x 255 stays at
-// or above the true quotient and below the next integer, and truncates to the integer quotient;
-// one division serves four pixels.
-template <bool kFewSamples>
+// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes.
 void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
                std::uint8_t* target) {
     // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, and their counts.
@@ -230,44 +225,53 @@ void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
     const __m128 third = _mm_shuffle_ps(b2r3, q3, _MM_SHUFFLE(2, 1, 2, 0));
     const __m128 counts01 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 3, 3, 3));
     const __m128 counts23 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i a;
-    __m128i b;
-    __m128i c;
-    if constexpr (kFewSamples) {
-        const __m128 counts = _mm_shuffle_ps(counts01, counts23, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 reciprocals = _mm_div_ps(one, _mm_mul_ps(counts, countScale));
-        // A count of 0 has an infinite reciprocal and gets 0.
-        const auto quotients = [one](__m128 sums, __m128 factors) {
-            return _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(sums, factors)),
-                                 _mm_castps_si128(_mm_cmple_ps(factors, one)));
-        };
-        a = quotients(first, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(1, 0, 0, 0)));
-        b = quotients(second, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(2, 2, 1, 1)));
-        c = quotients(third, _mm_shuffle_ps(reciprocals, reciprocals, _MM_SHUFFLE(3, 3, 3, 2)));
-    } else {
-        const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
-        a = Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)),
-                     countScale);
-        b = Averages(second, counts12, countScale);
-        c = Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)),
-                     countScale);
-    }
+    const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i a =
+        Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)), countScale);
+    const __m128i b = Averages(second, counts12, countScale);
+    const __m128i c =
+        Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)), countScale);
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
     const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
     std::memcpy(target + 8, &last, sizeof last);
 }
 
-// A cell of either kind as four 32-bit lanes: the channel sums and the count (times kCountUnit in
-// a LaneQuad).
-__m128i LoadCell(const LaneQuad* cell) {
-    return LoadQuad(cell);
+// Under "Nearest", per count c (at most five) the factor ceil(2^15 / c) in the three channel lanes
+// of a FiveCell: for a sum s of at most 5 x 255, (2s x ceil(2^15 / c)) / 2^16 exceeds s / c by less
+// than 0.04, while s / c, unless whole, lies at least 1 / c below the next integer, so the
+// product's high half is the integer quotient (and 0 for a count of 0).
+constexpr std::uint64_t FiveFactor(std::uint64_t count) {
+    const std::uint64_t factor = count == 0 ? 0 : (32768u + count - 1u) / count;
+    return factor | factor << 16 | factor << 32;
 }
 
-__m128i LoadCell(const FiveCell* cell) {
-    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell)),
-                              _mm_setzero_si128());
+constexpr std::uint64_t kFiveFactors[6] = {FiveFactor(0), FiveFactor(1), FiveFactor(2),
+                                           FiveFactor(3), FiveFactor(4), FiveFactor(5)};
+
+// Four pixels under "Nearest" to twelve output bytes, each channel's quotient one 16-bit product.
+void WriteFourFew(const FiveCell (&cells)[4], std::uint8_t* target) {
+    const auto pair = [](std::uint64_t low, std::uint64_t high) {
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    };
+    const auto quotients = [&](std::uint64_t low, std::uint64_t high) {
+        const __m128i sums = pair(low, high);
+        const __m128i factors =
+            pair(kFiveFactors[low >> kFiveCountShift], kFiveFactors[high >> kFiveCountShift]);
+        return _mm_mulhi_epu16(_mm_add_epi16(sums, sums), factors);
+    };
+    // r g b 0 per pixel, four pixels.
+    const __m128i bytes =
+        _mm_packus_epi16(quotients(cells[0], cells[1]), quotients(cells[2], cells[3]));
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+    const auto high =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    const std::uint64_t first = (low & 0xFFFFFFu) | (low >> 32) << 24;
+    const std::uint64_t second = (high & 0xFFFFFFu) | (high >> 32) << 24;
+    const std::uint64_t head = first | second << 48;
+    const auto tail = static_cast<std::uint32_t>(second >> 16);
+    std::memcpy(target, &head, sizeof head);
+    std::memcpy(target + 8, &tail, sizeof tail);
 }
 
 // One pixel on its own, through the 64-bit totals.
@@ -289,8 +293,7 @@ void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t wid
     constexpr std::uint32_t kTile = 32;
     // A FiveCell holds at most five samples, with the count itself in its last lane.
     constexpr bool kFewSamples = std::is_same_v<Cell, FiveCell>;
-    const __m128 countScale =
-        _mm_set1_ps(kFewSamples ? 1.0f : 1.0f / static_cast<float>(kCountUnit));
+    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(kCountUnit));
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         // The tile's columns, each where the ring keeps it.
@@ -313,24 +316,28 @@ void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t wid
                     _mm_prefetch(reinterpret_cast<const char*>(ahead + last), _MM_HINT_T0);
                 }
                 std::uint32_t x = x0;
-                // Four neighbouring pixels of the row at a time: their twelve channels in three
-                // divisions, written as twelve bytes.
+                // Four neighbouring pixels of the row at a time, written as twelve bytes: under
+                // "Nearest" by 16-bit products, otherwise their twelve channels in three divisions.
                 for (; x + 4u <= x1; x += 4u) {
                     const Cell* const* four = column + (x - x0);
-                    const __m128i c0 = LoadCell(four[0] + y);
-                    const __m128i c1 = LoadCell(four[1] + y);
-                    const __m128i c2 = LoadCell(four[2] + y);
-                    const __m128i c3 = LoadCell(four[3] + y);
-                    if (!kFewSamples && !CountsBelowLimit(c0, c1, c2, c3)) {
-                        for (std::uint32_t k = 0; k < 4u; ++k) {
-                            WriteCell(four[k][y], width, height, std::size_t{x + k} * height + y,
-                                      output);
+                    if constexpr (kFewSamples) {
+                        const FiveCell few[4] = {four[0][y], four[1][y], four[2][y], four[3][y]};
+                        WriteFourFew(few, row + std::size_t{3} * x);
+                    } else {
+                        const __m128i c0 = LoadQuad(four[0] + y);
+                        const __m128i c1 = LoadQuad(four[1] + y);
+                        const __m128i c2 = LoadQuad(four[2] + y);
+                        const __m128i c3 = LoadQuad(four[3] + y);
+                        if (!CountsBelowLimit(c0, c1, c2, c3)) {
+                            for (std::uint32_t k = 0; k < 4u; ++k) {
+                                WriteCell(four[k][y], width, height,
+                                          std::size_t{x + k} * height + y, output);
+                            }
+                            continue;
                         }
-                        continue;
+                        WriteFour(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
+                                  _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
                     }
-                    WriteFour<kFewSamples>(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1),
-                                           _mm_cvtepi32_ps(c2), _mm_cvtepi32_ps(c3), countScale,
-                                           row + std::size_t{3} * x);
                 }
                 for (; x < x1; ++x) {
                     WriteCell(column[x - x0][y], width, height, std::size_t{x} * height + y,

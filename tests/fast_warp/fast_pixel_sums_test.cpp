@@ -9,8 +9,8 @@
 namespace qor {
 namespace {
 
-// Under "Nearest" a quotient comes from a reciprocal, not a division: every sum five samples can
-// make, over every count from 0 to 5, one pixel each down a single PGU column.
+// Under "Nearest" a quotient comes from a 16-bit product, not a division: every sum five samples
+// can make, over every count from 0 to 5, one pixel each down a single PGU column.
 TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     std::vector<std::uint64_t> channels;
     std::vector<std::uint32_t> counts;
