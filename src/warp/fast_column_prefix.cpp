@@ -1,6 +1,7 @@
 #include "warp/fast_column_prefix.h"
 
 #include <new>
+#include <type_traits>
 
 namespace qor {
 
@@ -40,7 +41,8 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
     const std::size_t capacity = prefix.runCapacity;
     LaneQuad* const beforeRun = prefix.beforeRuns.get();
     LaneQuad* const runPixel = prefix.runPixels.get();
-    const std::uint32_t place = PlaceInBlock(prefix.block, ix, in.inputWidth, [&](auto columns) {
+    // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
+    const auto build = [&](auto columns, auto shortRuns) {
         constexpr std::uint32_t kColumns = decltype(columns)::value;
         __m128i total[kColumns];
         for (__m128i& sums : total) {
@@ -52,8 +54,19 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
                 const __m128i once = PixelLanes(bytes);
                 StoreQuad(beforeRun + c * capacity + r, total[c]);
                 StoreQuad(runPixel + c * capacity + r, once);
-                total[c] = _mm_add_epi32(total[c], TimesPixel(once, samples));
+                const __m128i run =
+                    decltype(shortRuns)::value
+                        ? _mm_madd_epi16(once, _mm_set1_epi32(static_cast<int>(samples)))
+                        : TimesPixel(once, samples);
+                total[c] = _mm_add_epi32(total[c], run);
             });
+    };
+    const std::uint32_t place = PlaceInBlock(prefix.block, ix, in.inputWidth, [&](auto columns) {
+        if (prefix.shortRuns) {
+            build(columns, std::true_type{});
+        } else {
+            build(columns, std::false_type{});
+        }
     });
     prefix.beforeRun = beforeRun + place * capacity;
     prefix.runPixel = runPixel + place * capacity;

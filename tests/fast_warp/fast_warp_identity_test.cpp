@@ -306,13 +306,14 @@ TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
     }
 }
 
-// An input one row high under a tall PGU: more than 2^15 samples of each column read that row, so a
-// run's prefix sums take the wide product, also where groups of columns go up a cell together in
-// rows of ten samples.
+// An input one or two rows high under a tall PGU: more than 2^15 samples of each column read one
+// input row, so a run's prefix sums take the wide product, also where groups of columns go up a
+// cell together in rows of ten samples, and the sums after such a run start the next one.
 TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
     ExpectIdentical({9, 3500, 2, 1, 3, 2, GridKind::Smooth, 510}, true);
     ExpectIdentical({14, 3400, 3, 2, 5, 3, GridKind::Flipped, 511}, true);
     ExpectIdentical({64, 3400, 4, 1, 9, 5, GridKind::Smooth, 512});
+    ExpectIdentical({6, 6600, 2, 2, 3, 2, GridKind::Smooth, 513});
 }
 
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
