@@ -150,8 +150,10 @@ struct FastWarp {
         // For a row after the line's first and up to its last (a piece's rows lie between), the
         // line rising (kRising) or falling.
         template <bool kRising> std::uint32_t Into(std::uint32_t row) const {
-            const double estimate = base + static_cast<double>(row) * line.samplesPerUnit;
-            const float target = static_cast<float>(row) + (kRising ? -0.5f : 0.5f);
+            // Rows stay below 2^21: they convert as signed 32-bit integers, without widening.
+            const auto signedRow = static_cast<std::int32_t>(row);
+            const double estimate = base + static_cast<double>(signedRow) * line.samplesPerUnit;
+            const float target = static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f);
             if (estimate > lowest && estimate < highest) {
                 // Nearly always the sample after the estimate is the first past the boundary.
                 const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
