@@ -265,9 +265,11 @@ template <bool kRising> class Lockstep {
             }
             bool leaves = false;
             if (firstChange_ < guess) {
-                for (; nextChange_ < changeCount_ && changes_[nextChange_].sample < guess;
-                     ++nextChange_) {
-                    ColumnChange& change = changes_[nextChange_];
+                // A local index: the slots' lane masks written below may alias any member.
+                std::uint32_t next = nextChange_;
+                const std::uint32_t changeCount = changeCount_;
+                for (; next < changeCount && changes_[next].sample < guess; ++next) {
+                    ColumnChange& change = changes_[next];
                     if (change.done) {
                         continue;
                     }
@@ -294,6 +296,7 @@ template <bool kRising> class Lockstep {
                     from = change.slot;
                     change.done = true;
                 }
+                nextChange_ = next;
                 firstChange_ = FirstPendingChange();
                 lowFactor = factorOf(lowLanes);
                 highFactor = factorOf(highLanes);
