@@ -185,11 +185,11 @@ template <bool kRising> class Lockstep {
         return kRising ? perUnit : -perUnit;
     }
 
-    // Rows whose boundaries every lane crosses at the guess, while the lanes stay in two
-    // neighbouring slots: the slots' cells, counts and corrections stay in registers, and a lane
-    // changing between the two moves its part of the row at once. Returns the first row it did
-    // not settle (with its column changes settled as far as they stay in the two slots);
-    // estimate and boundary follow.
+    // Rows whose boundaries every lane crosses at the guess or one sample beside it, while the
+    // lanes stay in two neighbouring slots: the slots' cells, counts and corrections stay in
+    // registers, and a lane changing between the two moves its part of the row at once. Returns the
+    // first row it did not settle (with its column changes settled as far as they stay in the two
+    // slots); estimate and boundary follow.
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
@@ -403,8 +403,6 @@ template <bool kRising> class Lockstep {
         return mask & allLanes_;
     }
 
-    // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
-    // beside it, column changes before their crossings are settled, then the slots add their runs.
     // Whether every lane crosses the boundary at the guess or one sample beside it: then `early`
     // holds the lanes that cross one sample before, `late` those that cross one after.
     bool NearCrossings(std::uint32_t guess, float boundary, int bounds, std::uint32_t& early,
@@ -444,6 +442,8 @@ template <bool kRising> class Lockstep {
                              times(pixelBefore, LanesIn(lanes & early)));
     }
 
+    // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
+    // beside it, column changes before their crossings are settled, then the slots add their runs.
     void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
         std::uint32_t early = 0;
         std::uint32_t late = 0;
