@@ -47,11 +47,12 @@ struct FourCells {
     std::uint32_t lanes;
 };
 
-// The FourCells of `count` row segments (the cell of each in `corners`).
+// How many FourCells `count` row segments take.
 inline std::uint32_t FourCellsCount(std::uint32_t count) {
     return (count + 3u) / 4u;
 }
 
+// The FourCells of `count` row segments (the cell of each in `corners`).
 void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const RowSegment* segments,
                    std::uint32_t count, FourCells* cells);
 
