@@ -1,6 +1,7 @@
 #include "warp/fast_lockstep.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <iterator>
 
@@ -15,11 +16,19 @@ constexpr std::uint32_t kSlots = 8;
 // group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
 
-// The number of lanes set in a mask (no population-count instruction on the baseline).
+// The number of lanes set in a mask of up to 16 lanes, a byte at a time from a table (no
+// population-count instruction on the baseline).
+constexpr auto kLanesInByte = [] {
+    std::array<std::uint8_t, 256> lanes{};
+    for (std::uint32_t byte = 1; byte < 256; ++byte) {
+        lanes[byte] = static_cast<std::uint8_t>(lanes[byte >> 1] + (byte & 1u));
+    }
+    return lanes;
+}();
+static_assert(kLockstepLanes <= 16);
+
 std::uint32_t LanesIn(std::uint32_t mask) {
-    mask = mask - ((mask >> 1) & 0x55555555u);
-    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
-    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    return std::uint32_t{kLanesInByte[mask & 0xFFu]} + kLanesInByte[(mask >> 8) & 0xFFu];
 }
 
 // A lane count (below 2^16) as the factor Times takes.
