@@ -75,7 +75,7 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     rows.segmentCount = 0;
     rows.inputRowRunCount = 0;
     std::uint32_t runStart = 0;
-    std::uint32_t longestPlace = 0;
+    std::uint32_t longestRun = 0;
     float v = 0.0f;
     for (std::uint32_t j = 0; j < samples; ++j) {
         const float b = v / pguHeightF;
@@ -103,13 +103,13 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
         }
         rows.runOfSample[j] = rows.inputRowRunCount - 1u;
         rows.placeInRun[j] = j - runStart;
-        longestPlace = std::max(longestPlace, j - runStart);
+        longestRun = std::max(longestRun, j - runStart + 1u);
         v = v + step;
     }
     // Past the last sample: the end of the last run.
     rows.runOfSample[samples] = rows.inputRowRunCount - 1u;
     rows.placeInRun[samples] = samples - runStart;
-    rows.shortRuns = std::max(longestPlace, samples - runStart) < 32768u;
+    rows.shortRuns = longestRun < 32768u;
     return true;
 }
 

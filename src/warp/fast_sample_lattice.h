@@ -49,7 +49,8 @@ struct SampleRows {
     std::unique_ptr<std::uint32_t[]> placeInRun;
     std::unique_ptr<InputRowRun[]> inputRowRuns;
     std::uint32_t inputRowRunCount = 0;
-    // Every run of one input row shorter than 2^15 samples: a place in a run fits a 16-bit factor.
+    // Every run of one input row shorter than 2^15 samples: a run's length and a place in it fit a
+    // 16-bit factor.
     bool shortRuns = false;
 };
 
