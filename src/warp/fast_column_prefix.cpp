@@ -54,10 +54,8 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
                 const __m128i once = PixelLanes(bytes);
                 StoreQuad(beforeRun + c * capacity + r, total[c]);
                 StoreQuad(runPixel + c * capacity + r, once);
-                const __m128i run =
-                    decltype(shortRuns)::value
-                        ? _mm_madd_epi16(once, _mm_set1_epi32(static_cast<int>(samples)))
-                        : TimesPixel(once, samples);
+                const __m128i run = decltype(shortRuns)::value ? TimesFewPixels(once, samples)
+                                                               : TimesPixel(once, samples);
                 total[c] = _mm_add_epi32(total[c], run);
             });
     };

@@ -51,13 +51,15 @@ inline __m128i TimesCount(__m128i run, std::uint32_t n) {
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// n copies of a pixel (lanes up to kCountUnit): for n below 2^15 one multiply-add of 16-bit
+// n copies of a pixel (lanes up to kCountUnit) for n below 2^15: one multiply-add of 16-bit
 // halves, the high halves being 0 on both sides.
+inline __m128i TimesFewPixels(__m128i pixel, std::uint32_t n) {
+    return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
+}
+
+// n copies of a pixel, any n.
 inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
-    if (n < 32768u) {
-        return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
-    }
-    return TimesCount(pixel, n);
+    return n < 32768u ? TimesFewPixels(pixel, n) : TimesCount(pixel, n);
 }
 
 // The selected column's tables as plain pointers, which a loop can keep in registers.
@@ -76,8 +78,7 @@ inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
 inline __m128i PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
     const std::uint32_t run = tables.runOfSample[j];
     return _mm_add_epi32(LoadQuad(tables.beforeRun + run),
-                         _mm_madd_epi16(LoadQuad(tables.runPixel + run),
-                                        _mm_set1_epi32(static_cast<int>(tables.placeInRun[j]))));
+                         TimesFewPixels(LoadQuad(tables.runPixel + run), tables.placeInRun[j]));
 }
 
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).

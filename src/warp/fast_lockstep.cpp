@@ -443,12 +443,9 @@ template <bool kRising> class Lockstep {
     // way.
     static __m128i NearOffset(std::uint32_t lanes, std::uint32_t early, std::uint32_t late,
                               __m128i pixelBefore, __m128i pixelAt) {
-        // At most kLockstepLanes copies of a pixel: one 16-bit product each.
-        const auto times = [](__m128i pixel, std::uint32_t n) {
-            return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
-        };
-        return _mm_sub_epi32(times(pixelAt, LanesIn(lanes & late)),
-                             times(pixelBefore, LanesIn(lanes & early)));
+        // At most kLockstepLanes copies of a pixel.
+        return _mm_sub_epi32(TimesFewPixels(pixelAt, LanesIn(lanes & late)),
+                             TimesFewPixels(pixelBefore, LanesIn(lanes & early)));
     }
 
     // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
