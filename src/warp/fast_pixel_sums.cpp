@@ -114,7 +114,7 @@ std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::
     }
 }
 
-std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
+std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     std::size_t word = from / 64;
     const std::size_t bit = from % 64;
     std::uint64_t open =

@@ -102,8 +102,24 @@ inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, s
     return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoCell;
 }
 
-// The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell.
-std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to);
+// PreviousIncomplete over more than 64 cells.
+std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to);
+
+// The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell. Up to 64
+// cells (nearly always) come from two words read without a branch, cell from - i in bit 63 - i.
+inline std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
+    if (from - to >= 64) {
+        return PreviousIncompleteFar(bits, from, to);
+    }
+    const std::size_t word = from / 64;
+    const unsigned bit = from % 64;
+    const std::uint64_t high = ~bits[word] << (63u - bit);
+    // Below the first word the cell's own word is read again: those bits lie below `to` and are
+    // masked out.
+    const std::uint64_t low = (~bits[word - (word != 0 ? 1u : 0u)] >> 1) >> bit;
+    const std::uint64_t open = (high | low) & (~std::uint64_t{0} << (63u - (from - to)));
+    return open != 0 ? from - static_cast<std::size_t>(std::countl_zero(open)) : kNoCell;
+}
 
 // The bytes AllocatePixelSums takes for cellCount cells (ringColumns x H) and at most sampleCount
 // samples; spills are only ever needed when a pixel can take more than five samples.

@@ -1,9 +1,11 @@
-// The averaging pass on its own: every quotient it writes is the truncated integer quotient.
+// The pixel sums on their own: the quotients of the averaging pass and the searches for pixels that
+// still take samples.
 #include "warp/fast_pixel_sums.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace qor {
@@ -42,6 +44,39 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
                 const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
                 const std::uint32_t expected = counts[y] == 0 ? 0 : sum / counts[y];
                 ASSERT_EQ(expected, pixel[k]) << "sum " << sum << " count " << counts[y];
+            }
+        }
+    }
+}
+
+// The searches for a pixel still taking samples, against a plain scan: every pair of cells in a
+// few words of random bits (sparse, half and dense), near and far, across and at word boundaries.
+TEST(FastPixelSums, IncompleteSearchesFindTheNearestOpenCell) {
+    constexpr std::size_t kCells = 300;
+    std::mt19937 random(7);
+    for (const std::uint32_t openPerMille : {20u, 500u, 980u}) {
+        // One spare word after the last cell's, as the pixel sums keep.
+        std::vector<std::uint64_t> bits(kCells / 64 + 2, ~std::uint64_t{0});
+        std::vector<bool> open(kCells);
+        for (std::size_t cell = 0; cell < kCells; ++cell) {
+            open[cell] = random() % 1000 < openPerMille;
+            if (open[cell]) {
+                bits[cell / 64] &= ~(std::uint64_t{1} << (cell % 64));
+            }
+        }
+        for (std::size_t from = 0; from < kCells; ++from) {
+            for (std::size_t to = from; to < kCells; ++to) {
+                std::size_t next = kNoCell;
+                for (std::size_t cell = from; cell <= to && next == kNoCell; ++cell) {
+                    next = open[cell] ? cell : kNoCell;
+                }
+                ASSERT_EQ(next, NextIncomplete(bits.data(), from, to)) << from << " to " << to;
+                std::size_t previous = kNoCell;
+                for (std::size_t cell = to + 1; cell-- > from && previous == kNoCell;) {
+                    previous = open[cell] ? cell : kNoCell;
+                }
+                ASSERT_EQ(previous, PreviousIncomplete(bits.data(), to, from))
+                    << to << " down to " << from;
             }
         }
     }
