@@ -137,33 +137,61 @@ struct FastWarp {
         const float* ty;
         std::uint32_t first;
         std::uint32_t end;
+        // The line's factors, kept by value: the cells' stores cannot alias them.
+        float d;
+        float l;
+        float scale;
         // The linear estimate of where row r starts: base + r x samplesPerUnit.
         double base;
+        double samplesPerUnit;
         double lowest;
         double highest;
 
-        RowStarts(const AxisLine& l, const float* t, std::uint32_t f, std::uint32_t e)
-            : line(l), ty(t), first(f), end(e),
-              base(l.first - (l.z0 + (l.rising ? 0.5 : -0.5)) * l.samplesPerUnit), lowest(f),
-              highest(e - 1u) {}
+        RowStarts(const AxisLine& y, const float* t, std::uint32_t f, std::uint32_t e)
+            : line(y), ty(t), first(f), end(e), d(y.d), l(y.l), scale(y.scale),
+              base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
+              samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
 
-        // For a row after the line's first and up to its last (a piece's rows lie between), the
-        // line rising (kRising) or falling.
-        template <bool kRising> std::uint32_t Into(std::uint32_t row) const {
+        // Where row r is estimated to start, and the boundary its first sample passes, for a row
+        // after the line's first, rising (kRising) or falling. Both step exactly by one row: the
+        // estimate is only a guess, the boundary a whole number plus or minus a half.
+        struct Cursor {
+            double estimate;
+            float target;
+        };
+
+        template <bool kRising> Cursor CursorAt(std::uint32_t row) const {
             // Rows stay below 2^21: they convert as signed 32-bit integers, without widening.
             const auto signedRow = static_cast<std::int32_t>(row);
-            const double estimate = base + static_cast<double>(signedRow) * line.samplesPerUnit;
-            const float target = static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f);
+            return {base + static_cast<double>(signedRow) * samplesPerUnit,
+                    static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f)};
+        }
+
+        template <bool kRising> void Step(Cursor& cursor) const {
+            cursor.estimate += kRising ? samplesPerUnit : -samplesPerUnit;
+            cursor.target += kRising ? 1.0f : -1.0f;
+        }
+
+        // For a row after the line's first and up to its last (a piece's rows lie between).
+        template <bool kRising> std::uint32_t Into(std::uint32_t row) const {
+            return Into<kRising>(CursorAt<kRising>(row));
+        }
+
+        template <bool kRising> std::uint32_t Into(const Cursor& cursor) const {
+            const double estimate = cursor.estimate;
+            const float target = cursor.target;
             if (estimate > lowest && estimate < highest) {
                 // Nearly always the sample after the estimate is the first past the boundary.
                 const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-                const float here = line.At(ty[guess]);
-                const float previous = line.At(ty[guess - 1u]);
+                const float here = (d * ty[guess] + l) * scale;
+                const float previous = (d * ty[guess - 1u] + l) * scale;
                 if (kRising ? here >= target && previous < target
                             : here < target && !(previous < target)) {
                     return guess;
                 }
             }
+            // The row whose boundary this is.
+            const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
             return Boundary(line, ty, first, end,
                             kRising ? row - line.firstCategory : line.firstCategory - row);
         }
@@ -334,35 +362,55 @@ struct FastWarp {
         if (kRising ? oy >= outside : lastY >= outside) {
             return;
         }
+        if (kRising && lastY >= outside) {
+            // The samples from row H on are dropped: the piece ends where they start.
+            pieceEnd = crossings.Into<kRising>(outside);
+            lastY = outside - 1u;
+        }
         const FirstSamples fill = FirstSamplesOfColumn();
         const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastCell = columnStart + std::min(lastY, outside - 1u);
+        const std::size_t lastCell = columnStart + lastY;
         std::size_t cell = columnStart + std::min(oy, outside - 1u);
-        bool entered = oy < outside;
         std::uint32_t start = j; // the piece's first sample in row oy
+        // On to the next pixel from `cell` that still takes samples, and where its row starts.
+        const auto skip = [&] {
+            cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
+                           : PreviousIncomplete(fill.complete, cell, lastCell);
+            if (cell == kNoCell) {
+                return false;
+            }
+            oy = static_cast<std::uint32_t>(cell - columnStart);
+            start = std::max(start, crossings.Into<kRising>(oy));
+            return true;
+        };
+        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
+        // when it is marked complete.
+        if (((!kRising && oy >= outside) || fill.Held(cell) == 5u) && !skip()) {
+            return;
+        }
         for (;;) {
-            // A pixel holds five samples exactly when it is marked complete.
-            if ((!kRising && !entered) || fill.Held(cell) == 5u) {
-                cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
-                               : PreviousIncomplete(fill.complete, cell, lastCell);
-                if (cell == kNoCell) {
+            // Rows whose pixels take samples, one after the other: where the next row starts is
+            // estimated a row on from the last.
+            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? oy + 1u : oy - 1u);
+            for (;;) {
+                // Where the row ends: the piece's last sample is in row lastY.
+                const bool last = cell == lastCell;
+                const std::uint32_t next =
+                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
+                fill.Add(start, std::min(pieceEnd, next), cell);
+                if (last) {
                     return;
                 }
-                oy = static_cast<std::uint32_t>(cell - columnStart);
-                start = std::max(start, crossings.Into<kRising>(oy));
-                entered = true;
+                cell = kRising ? cell + 1u : cell - 1u;
+                crossings.Step<kRising>(after);
+                start = next;
+                if (fill.Held(cell) == 5u) {
+                    break;
+                }
             }
-            // Where the row ends: the piece's last sample is in row lastY.
-            const std::uint32_t next =
-                oy != lastY ? std::max(start, crossings.Into<kRising>(kRising ? oy + 1u : oy - 1u))
-                            : pieceEnd;
-            fill.Add(start, std::min(pieceEnd, next), cell);
-            if (kRising ? cell >= lastCell : cell <= lastCell) {
+            if (!skip()) {
                 return;
             }
-            cell = kRising ? cell + 1u : cell - 1u;
-            oy = kRising ? oy + 1u : oy - 1u;
-            start = next;
         }
     }
 
