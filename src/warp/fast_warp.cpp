@@ -372,23 +372,20 @@ struct FastWarp {
         const std::size_t lastCell = columnStart + lastY;
         std::size_t cell = columnStart + std::min(oy, outside - 1u);
         std::uint32_t start = j; // the piece's first sample in row oy
-        // On to the next pixel from `cell` that still takes samples, and where its row starts.
-        const auto skip = [&] {
-            cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
-                           : PreviousIncomplete(fill.complete, cell, lastCell);
-            if (cell == kNoCell) {
-                return false;
-            }
-            oy = static_cast<std::uint32_t>(cell - columnStart);
-            start = std::max(start, crossings.Into<kRising>(oy));
-            return true;
-        };
         // A falling piece may come into the PGU from above. A pixel holds five samples exactly
         // when it is marked complete.
-        if (((!kRising && oy >= outside) || fill.Held(cell) == 5u) && !skip()) {
-            return;
-        }
+        bool passOver = (!kRising && oy >= outside) || fill.Held(cell) == 5u;
         for (;;) {
+            if (passOver) {
+                // On to the next pixel from `cell` that still takes samples.
+                cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
+                               : PreviousIncomplete(fill.complete, cell, lastCell);
+                if (cell == kNoCell) {
+                    return;
+                }
+                oy = static_cast<std::uint32_t>(cell - columnStart);
+                start = std::max(start, crossings.Into<kRising>(oy));
+            }
             // Rows whose pixels take samples, one after the other: where the next row starts is
             // estimated a row on from the last.
             RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? oy + 1u : oy - 1u);
@@ -408,9 +405,7 @@ struct FastWarp {
                     break;
                 }
             }
-            if (!skip()) {
-                return;
-            }
+            passOver = true;
         }
     }
 
