@@ -323,7 +323,7 @@ template <bool kRising> class Lockstep {
             // a late lane's first sample of the next row comes to this one.
             __m128i lowNext = _mm_setzero_si128();
             __m128i highNext = _mm_setzero_si128();
-            if ((early | late) != 0) {
+            if ((early | late) != 0) [[unlikely]] {
                 const __m128i pixelBefore =
                     LoadQuad(prefix.runPixel + prefix.runOfSample[guess - 1u]);
                 const __m128i pixelAt = LoadQuad(prefix.runPixel + prefix.runOfSample[guess]);

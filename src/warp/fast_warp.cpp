@@ -437,7 +437,7 @@ struct FastWarp {
             std::uint32_t run = runOfSample[first];
             const std::uint32_t lastRun = runOfSample[stop - 1u];
             std::uint64_t total = 0;
-            if (lastRun - run <= 1u) {
+            if (lastRun - run <= 1u) [[likely]] {
                 // Nearly always: on one input row, or on two (then the split takes no branch).
                 const std::uint32_t onFirst = std::min(taken, runs[run].end - first);
                 total = onFirst * pixelOfRun[run] + (taken - onFirst) * pixelOfRun[lastRun];
