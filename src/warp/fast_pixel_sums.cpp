@@ -207,11 +207,11 @@ bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
     return (_mm_movemask_ps(_mm_castsi128_ps(over)) & 8) == 0;
 }
 
-// The truncated averages of three channels over their counts, 0 where the count is 0.
+// The truncated averages of three channels over their counts. Where the count is 0 the sums are 0
+// too: 0 / 0 is not a number (all exceptions are masked), which converts to the integer 0x80000000
+// and packs to the byte 0 (WriteFour packs with signed, then unsigned saturation).
 __m128i Averages(__m128 sums, __m128 scaledCounts, __m128 countScale) {
-    const __m128 counts = _mm_mul_ps(scaledCounts, countScale);
-    return _mm_and_si128(_mm_cvttps_epi32(_mm_div_ps(sums, counts)),
-                         _mm_castps_si128(_mm_cmpneq_ps(counts, _mm_setzero_ps())));
+    return _mm_cvttps_epi32(_mm_div_ps(sums, _mm_mul_ps(scaledCounts, countScale)));
 }
 
 // Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes.
