@@ -145,12 +145,16 @@ template <bool kRising> class Lockstep {
                 // estimate; each later one from one crossing of all lanes to the next, at most
                 // samplesPerRow + 2 samples. Where the runs of one input row are short as well,
                 // the prefix sums take one product too.
-                const auto from = static_cast<double>(previousSample_);
-                const bool shortSteps = prefix_.shortRuns && SamplesPerRow() < 125.0 &&
-                                        estimate >= from && estimate < from + 127.0;
-                row = shortSteps
-                          ? RunSteadily<true>(row, estimate, boundary, lowestGuess, highestGuess)
-                          : RunSteadily<false>(row, estimate, boundary, lowestGuess, highestGuess);
+                do {
+                    resume_ = false;
+                    const auto from = static_cast<double>(previousSample_);
+                    const bool shortSteps = prefix_.shortRuns && SamplesPerRow() < 125.0 &&
+                                            estimate >= from && estimate < from + 127.0;
+                    row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
+                                                         highestGuess)
+                                     : RunSteadily<false>(row, estimate, boundary, lowestGuess,
+                                                          highestGuess);
+                } while (resume_ && row != rowLast_);
                 if (row == rowLast_) {
                     break;
                 }
@@ -283,6 +287,9 @@ template <bool kRising> class Lockstep {
                         continue;
                     }
                     if (change.slot - low > 1u) {
+                        // Where the lanes have all left the low slot and its part of the row is
+                        // added, the run goes on at once with its two slots a column on.
+                        resume_ = change.slot == low + 2u && lowLanes == 0 && IsZero(lowCarry);
                         leaves = true;
                         break;
                     }
@@ -360,7 +367,7 @@ template <bool kRising> class Lockstep {
         occupied_ = (lowLanes != 0 ? 1u << low : 0u) | (highLanes != 0 ? 1u << high : 0u);
         corrections_[low] = lowCarry;
         corrections_[high] = highCarry;
-        corrected_ = window;
+        corrected_ = (IsZero(lowCarry) ? 0u : 1u << low) | (IsZero(highCarry) ? 0u : 1u << high);
         return row;
     }
 
@@ -377,6 +384,10 @@ template <bool kRising> class Lockstep {
                 }
             }
         }
+    }
+
+    static bool IsZero(__m128i value) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(value, _mm_setzero_si128())) == 0xFFFF;
     }
 
     float LaneY(std::uint32_t lane, std::uint32_t k) const {
@@ -727,6 +738,7 @@ template <bool kRising> class Lockstep {
     __m128i corrections_[kSlots]{};
     std::uint32_t occupied_ = 0;  // slots holding lanes
     std::uint32_t corrected_ = 0; // slots with a correction; the others' are 0
+    bool resume_ = false;         // the steady run stopped only to move its slots on
 };
 
 } // namespace
