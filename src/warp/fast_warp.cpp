@@ -416,6 +416,7 @@ struct FastWarp {
         std::uint64_t* complete;
         const std::uint64_t* pixelOfRun; // the input column's
         const std::uint32_t* runOfSample;
+        const std::uint32_t* placeInRun;
         const InputRowRun* runs;
 
         // The samples the pixel holds.
@@ -438,9 +439,12 @@ struct FastWarp {
             const std::uint32_t lastRun = runOfSample[stop - 1u];
             std::uint64_t total = 0;
             if (lastRun - run <= 1u) [[likely]] {
-                // Nearly always: on one input row, or on two (then the split takes no branch).
-                const std::uint32_t onFirst = std::min(taken, runs[run].end - first);
-                total = onFirst * pixelOfRun[run] + (taken - onFirst) * pixelOfRun[lastRun];
+                // Nearly always: on one input row, or on two, the last place + 1 of them on the
+                // second (on one, the difference of the two pixels is 0). The packed sums are
+                // exact modulo 2^64, whatever the sign of that difference.
+                const std::uint64_t pixel0 = pixelOfRun[run];
+                total = taken * pixel0 +
+                        (placeInRun[stop - 1u] + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
             } else {
                 std::uint32_t position = first;
                 for (;;) {
@@ -459,8 +463,8 @@ struct FastWarp {
     };
 
     FirstSamples FirstSamplesOfColumn() const {
-        return {sums.fiveCells.get(), sums.complete.get(), columnPixels.pixel,
-                rows.runOfSample.get(), rows.inputRowRuns.get()};
+        return {sums.fiveCells.get(),   sums.complete.get(),   columnPixels.pixel,
+                rows.runOfSample.get(), rows.placeInRun.get(), rows.inputRowRuns.get()};
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
