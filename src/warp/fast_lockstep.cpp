@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::uint32_t kVectors = (kLockstepLanes + 3u) / 4u;
 constexpr std::uint32_t kPaddedLanes = 4u * kVectors;
-// Destination columns one group may spread over within a cell.
-constexpr std::uint32_t kSlots = 8;
+// Destination columns one group may spread over within a cell: where the grid stretches a cell
+// across more (a few cells of the benchmark's grid reach 8), the lanes go one by one.
+constexpr std::uint32_t kSlots = 16;
 // Column changes of all lanes within one cell: a lane's line is monotone and stays within the
 // group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
