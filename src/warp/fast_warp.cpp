@@ -153,8 +153,8 @@ struct FastWarp {
               samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
 
         // Where row r is estimated to start, and the boundary its first sample passes, for a row
-        // after the line's first, rising (kRising) or falling. Both step exactly by one row: the
-        // estimate is only a guess, the boundary a whole number plus or minus a half.
+        // after the line's first, rising (kRising) or falling. A step of one row keeps the
+        // boundary exact (a whole number and a half) and moves the estimate, only ever a guess.
         struct Cursor {
             double estimate;
             float target;
