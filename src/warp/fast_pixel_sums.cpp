@@ -195,42 +195,44 @@ void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell) {
 
 namespace {
 
+// The count lanes of four cells, in order.
+__m128i CountLanes(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+    return _mm_unpackhi_epi64(_mm_unpackhi_epi32(c0, c1), _mm_unpackhi_epi32(c2, c3));
+}
+
 // Whether all four cells hold at most 2^16 samples, so that their averages come from
 // single-precision division, as in Divide.
-bool CountsBelowLimit(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+bool CountsBelowLimit(__m128i countLanes) {
     // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
     const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * kCountUnit));
-    const __m128i over =
-        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(c0, limit), _mm_cmpgt_epi32(c1, limit)),
-                     _mm_or_si128(_mm_cmpgt_epi32(c2, limit), _mm_cmpgt_epi32(c3, limit)));
-    // Only the count lanes matter.
-    return (_mm_movemask_ps(_mm_castsi128_ps(over)) & 8) == 0;
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(countLanes, limit)) == 0;
 }
 
 // The truncated averages of three channels over their counts. Where the count is 0 the sums are 0
 // too: 0 / 0 is not a number (all exceptions are masked), which converts to the integer 0x80000000
 // and packs to the byte 0 (WriteFour packs with signed, then unsigned saturation).
-__m128i Averages(__m128 sums, __m128 scaledCounts, __m128 countScale) {
-    return _mm_cvttps_epi32(_mm_div_ps(sums, _mm_mul_ps(scaledCounts, countScale)));
+__m128i Averages(__m128 sums, __m128 counts) {
+    return _mm_cvttps_epi32(_mm_div_ps(sums, counts));
 }
 
-// Four pixels (sums and count times kCountUnit per cell, as floats) to twelve output bytes.
-void WriteFour(__m128 q0, __m128 q1, __m128 q2, __m128 q3, __m128 countScale,
+// Four pixels (their cells and count lanes, counts at most 2^16) to twelve output bytes.
+void WriteFour(__m128i c0, __m128i c1, __m128i c2, __m128i c3, __m128i countLanes,
                std::uint8_t* target) {
-    // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, and their counts.
+    static_assert(kCountUnit == 256);
+    const __m128 q0 = _mm_cvtepi32_ps(c0);
+    const __m128 q1 = _mm_cvtepi32_ps(c1);
+    const __m128 q2 = _mm_cvtepi32_ps(c2);
+    const __m128 q3 = _mm_cvtepi32_ps(c3);
+    const __m128 counts = _mm_cvtepi32_ps(_mm_srli_epi32(countLanes, 8));
+    // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, each over its count.
     const __m128 b0c0r1 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(0, 0, 3, 2));
     const __m128 first = _mm_shuffle_ps(q0, b0c0r1, _MM_SHUFFLE(2, 0, 1, 0));
     const __m128 second = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(1, 0, 2, 1));
     const __m128 b2r3 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 2, 2));
     const __m128 third = _mm_shuffle_ps(b2r3, q3, _MM_SHUFFLE(2, 1, 2, 0));
-    const __m128 counts01 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 counts23 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 counts12 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i a =
-        Averages(first, _mm_shuffle_ps(counts01, counts01, _MM_SHUFFLE(2, 0, 0, 0)), countScale);
-    const __m128i b = Averages(second, counts12, countScale);
-    const __m128i c =
-        Averages(third, _mm_shuffle_ps(counts23, counts23, _MM_SHUFFLE(2, 2, 2, 0)), countScale);
+    const __m128i a = Averages(first, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(1, 0, 0, 0)));
+    const __m128i b = Averages(second, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(2, 2, 1, 1)));
+    const __m128i c = Averages(third, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(3, 3, 3, 2)));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
     const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
@@ -250,7 +252,7 @@ constexpr std::uint64_t kFiveFactors[6] = {FiveFactor(0), FiveFactor(1), FiveFac
                                            FiveFactor(3), FiveFactor(4), FiveFactor(5)};
 
 // Four pixels under "Nearest" to twelve output bytes, each channel's quotient one 16-bit product.
-void WriteFourFew(const FiveCell (&cells)[4], std::uint8_t* target) {
+void WriteFourFew(FiveCell c0, FiveCell c1, FiveCell c2, FiveCell c3, std::uint8_t* target) {
     const auto pair = [](std::uint64_t low, std::uint64_t high) {
         return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
     };
@@ -261,17 +263,17 @@ void WriteFourFew(const FiveCell (&cells)[4], std::uint8_t* target) {
         return _mm_mulhi_epu16(_mm_add_epi16(sums, sums), factors);
     };
     // r g b 0 per pixel, four pixels.
-    const __m128i bytes =
-        _mm_packus_epi16(quotients(cells[0], cells[1]), quotients(cells[2], cells[3]));
-    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
-    const auto high =
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-    const std::uint64_t first = (low & 0xFFFFFFu) | (low >> 32) << 24;
-    const std::uint64_t second = (high & 0xFFFFFFu) | (high >> 32) << 24;
-    const std::uint64_t head = first | second << 48;
-    const auto tail = static_cast<std::uint32_t>(second >> 16);
-    std::memcpy(target, &head, sizeof head);
-    std::memcpy(target + 8, &tail, sizeof tail);
+    const __m128i bytes = _mm_packus_epi16(quotients(c0, c1), quotients(c2, c3));
+    // In each half the second pixel's bytes moved down to the first's: six bytes, two zero.
+    const __m128i halves =
+        _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi64x(0xFFFFFF)),
+                     _mm_and_si128(_mm_srli_epi64(bytes, 8), _mm_set1_epi64x(0xFFFFFF000000)));
+    // The upper half's six bytes after the lower half's (the last four bytes are not written).
+    const __m128i packed =
+        _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_unpackhi_epi64(halves, halves), 6));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), packed);
+    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+    std::memcpy(target + 8, &last, sizeof last);
 }
 
 // One pixel on its own, through the 64-bit totals.
@@ -284,16 +286,50 @@ void WriteCell(const Cell& cell, std::uint32_t width, std::uint32_t height, std:
     WritePixel(output, width, height, pixel, sum, count);
 }
 
+// Rows y0 to y1 - 1 of four neighbouring columns from `x` on, twelve output bytes per row from the
+// bottom row of the PGU up, `target` the first row's: under "Nearest" by 16-bit products,
+// otherwise their twelve channels in three divisions.
+template <typename Cell>
+void WriteFourColumns(const Cell* const* four, std::uint32_t x, std::uint32_t y0, std::uint32_t y1,
+                      std::uint32_t width, std::uint32_t height, std::uint8_t* target,
+                      std::uint8_t* output) {
+    const Cell* const p0 = four[0];
+    const Cell* const p1 = four[1];
+    const Cell* const p2 = four[2];
+    const Cell* const p3 = four[3];
+    const std::size_t rowBytes = std::size_t{3} * width;
+    for (std::uint32_t y = y0; y < y1; ++y, target -= rowBytes) {
+        if constexpr (std::is_same_v<Cell, FiveCell>) {
+            const FiveCell c0 = p0[y];
+            const FiveCell c1 = p1[y];
+            const FiveCell c2 = p2[y];
+            const FiveCell c3 = p3[y];
+            WriteFourFew(c0, c1, c2, c3, target);
+        } else {
+            const __m128i c0 = LoadQuad(p0 + y);
+            const __m128i c1 = LoadQuad(p1 + y);
+            const __m128i c2 = LoadQuad(p2 + y);
+            const __m128i c3 = LoadQuad(p3 + y);
+            const __m128i countLanes = CountLanes(c0, c1, c2, c3);
+            if (CountsBelowLimit(countLanes)) [[likely]] {
+                WriteFour(c0, c1, c2, c3, countLanes, target);
+                continue;
+            }
+            for (std::uint32_t k = 0; k < 4u; ++k) {
+                WriteCell(four[k][y], width, height, std::size_t{x + k} * height + y, output);
+            }
+        }
+    }
+}
+
 template <typename Cell>
 void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t width,
                      std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
                      std::uint8_t* output) {
     // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
-    // the cache.
+    // the cache, four columns at a time down the tile's rows.
     constexpr std::uint32_t kTile = 32;
-    // A FiveCell holds at most five samples, with the count itself in its last lane.
-    constexpr bool kFewSamples = std::is_same_v<Cell, FiveCell>;
-    const __m128 countScale = _mm_set1_ps(1.0f / static_cast<float>(kCountUnit));
+    const std::size_t rowBytes = std::size_t{3} * width;
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         // The tile's columns, each where the ring keeps it.
@@ -301,45 +337,25 @@ void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t wid
         for (std::uint32_t x = x0; x < x1; ++x) {
             column[x - x0] = cells + ColumnStart(sums, x);
         }
+        const std::size_t lastByte = std::size_t{3} * (x1 - x0) - 1u;
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
             const std::uint32_t y1 = std::min(height, y0 + kTile);
-            for (std::uint32_t y = y0; y < y1; ++y) {
-                std::uint8_t* row = output + std::size_t{3} * (height - 1u - y) * width;
-                // The tile's part of the output row a few rows on (up to three cache lines) is
-                // fetched while this one is written.
-                if (y + 4u < height) {
-                    const std::uint8_t* ahead =
-                        output + std::size_t{3} * ((height - 5u - y) * width + x0);
-                    const std::size_t last = std::size_t{3} * (x1 - x0) - 1u;
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + last / 2u), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + last), _MM_HINT_T0);
-                }
-                std::uint32_t x = x0;
-                // Four neighbouring pixels of the row at a time, written as twelve bytes: under
-                // "Nearest" by 16-bit products, otherwise their twelve channels in three divisions.
-                for (; x + 4u <= x1; x += 4u) {
-                    const Cell* const* four = column + (x - x0);
-                    if constexpr (kFewSamples) {
-                        const FiveCell few[4] = {four[0][y], four[1][y], four[2][y], four[3][y]};
-                        WriteFourFew(few, row + std::size_t{3} * x);
-                    } else {
-                        const __m128i c0 = LoadQuad(four[0] + y);
-                        const __m128i c1 = LoadQuad(four[1] + y);
-                        const __m128i c2 = LoadQuad(four[2] + y);
-                        const __m128i c3 = LoadQuad(four[3] + y);
-                        if (!CountsBelowLimit(c0, c1, c2, c3)) {
-                            for (std::uint32_t k = 0; k < 4u; ++k) {
-                                WriteCell(four[k][y], width, height,
-                                          std::size_t{x + k} * height + y, output);
-                            }
-                            continue;
-                        }
-                        WriteFour(_mm_cvtepi32_ps(c0), _mm_cvtepi32_ps(c1), _mm_cvtepi32_ps(c2),
-                                  _mm_cvtepi32_ps(c3), countScale, row + std::size_t{3} * x);
-                    }
-                }
-                for (; x < x1; ++x) {
+            // The tile's part of each output row (up to three cache lines) of the next tile down
+            // the columns is fetched while this one is written.
+            for (std::uint32_t y = y1; y < std::min(height, y1 + kTile); ++y) {
+                const std::uint8_t* ahead = output + (height - 1u - y) * rowBytes + 3u * x0;
+                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + lastByte / 2u), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + lastByte), _MM_HINT_T0);
+            }
+            std::uint8_t* const row = output + (height - 1u - y0) * rowBytes;
+            std::uint32_t x = x0;
+            for (; x + 4u <= x1; x += 4u) {
+                WriteFourColumns(column + (x - x0), x, y0, y1, width, height,
+                                 row + std::size_t{3} * x, output);
+            }
+            for (; x < x1; ++x) {
+                for (std::uint32_t y = y0; y < y1; ++y) {
                     WriteCell(column[x - x0][y], width, height, std::size_t{x} * height + y,
                               output);
                 }

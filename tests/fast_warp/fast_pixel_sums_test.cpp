@@ -49,6 +49,63 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     }
 }
 
+// Under "Bilinear" the averages of counts up to 2^16 come from single-precision divisions, larger
+// ones from 64-bit integers: every sum over small counts, and sums beside whole multiples of counts
+// around 2^16 and up to 2^23, where a single-precision quotient would round up to the next integer.
+// Five PGU columns: four pixels of a row at a time, and one on its own.
+TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
+    struct Cell {
+        std::uint32_t sum[3];
+        std::uint32_t count;
+    };
+    std::vector<Cell> cells;
+    const auto add = [&cells](std::uint32_t sum, std::uint32_t count) {
+        cells.push_back({{sum, count * 255u - sum, sum / 3u}, count});
+    };
+    for (std::uint32_t count = 0; count <= 40; ++count) {
+        for (std::uint32_t sum = 0; sum <= count * 255u; ++sum) {
+            add(sum, count);
+        }
+    }
+    for (const std::uint32_t count : {65535u, 65536u, 65537u, 1000003u, 8388607u}) {
+        for (const std::uint32_t whole : {1u, 100u, 254u, 255u}) {
+            for (const std::uint32_t sum :
+                 {whole * count - 1u, whole * count, whole * count + 1u}) {
+                if (sum <= count * 255u) {
+                    add(sum, count);
+                }
+            }
+        }
+    }
+    const auto height = static_cast<std::uint32_t>(cells.size());
+    constexpr std::uint32_t kWidth = 5;
+    PixelSums sums;
+    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, kWidth, 0, false));
+    PrepareColumns(sums, kWidth);
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const Cell& cell = cells[y];
+            AddRun(sums, std::size_t{x} * height + y,
+                   _mm_setr_epi32(static_cast<int>(cell.sum[0]), static_cast<int>(cell.sum[1]),
+                                  static_cast<int>(cell.sum[2]),
+                                  static_cast<int>(cell.count * kCountUnit)));
+        }
+    }
+    std::vector<std::uint8_t> output(std::size_t{3} * kWidth * height, 0xAB);
+    WriteAverages(sums, kWidth, height, kWidth, output.data());
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * kWidth + x);
+            for (unsigned k = 0; k < 3; ++k) {
+                const Cell& cell = cells[y];
+                const std::uint32_t expected = cell.count == 0 ? 0 : cell.sum[k] / cell.count;
+                ASSERT_EQ(expected, pixel[k])
+                    << "sum " << cell.sum[k] << " count " << cell.count << " column " << x;
+            }
+        }
+    }
+}
+
 // The searches for a pixel still taking samples, against a plain scan: every pair of cells in a
 // few words of random bits (sparse, half and dense), near and far, across and at word boundaries.
 TEST(FastPixelSums, IncompleteSearchesFindTheNearestOpenCell) {
