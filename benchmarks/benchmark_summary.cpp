@@ -2,28 +2,38 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace qor::bench {
 namespace {
 
-std::map<std::string, double>& Seconds() {
-    static std::map<std::string, double> seconds;
-    return seconds;
+struct Fastest {
+    double seconds = 0.0; // per iteration
+    benchmark::UserCounters counters;
+};
+
+std::map<std::string, Fastest>& FastestRuns() {
+    static std::map<std::string, Fastest> runs;
+    return runs;
 }
 
-std::map<std::string, double>& Throughputs() {
-    static std::map<std::string, double> throughputs;
-    return throughputs;
+const Fastest* Find(const std::string& label) {
+    const auto found = FastestRuns().find(label);
+    return found == FastestRuns().end() ? nullptr : &found->second;
 }
 
-std::map<std::string, double>& BytesPerPixel() {
-    static std::map<std::string, double> bytes;
-    return bytes;
+const double* Seconds(const std::string& label) {
+    const Fastest* run = Find(label);
+    return run == nullptr ? nullptr : &run->seconds;
 }
 
-const double* Find(const std::map<std::string, double>& values, const std::string& name) {
-    const auto found = values.find(name);
-    return found == values.end() ? nullptr : &found->second;
+const double* Counter(const std::string& label, const std::string& counter) {
+    const Fastest* run = Find(label);
+    if (run == nullptr) {
+        return nullptr;
+    }
+    const auto found = run->counters.find(counter);
+    return found == run->counters.end() ? nullptr : &found->second.value;
 }
 
 void PrintMilliseconds(const char* label, const double* seconds) {
@@ -36,27 +46,31 @@ void PrintMilliseconds(const char* label, const double* seconds) {
 
 } // namespace
 
-void RecordSeconds(const std::string& name, double secondsPerIteration) {
-    Seconds()[name] = secondsPerIteration;
-}
-
-void RecordThroughput(const std::string& name, double megabytesPerSecond) {
-    Throughputs()[name] = megabytesPerSecond;
-}
-
-void RecordBytesPerPixel(const std::string& name, double bytesPerPixel) {
-    BytesPerPixel()[name] = bytesPerPixel;
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0 ||
+            run.report_label.empty()) {
+            continue;
+        }
+        const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+        Fastest& fastest = FastestRuns()[run.report_label];
+        if (fastest.seconds == 0.0 || seconds < fastest.seconds) {
+            fastest.seconds = seconds;
+            fastest.counters = run.counters;
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
 }
 
 void PrintSummary() {
-    const double* remap = Find(Seconds(), "remap 1920x1080");
-    std::printf("\nSummary (one thread)\n");
+    const double* remap = Seconds("remap 1920x1080");
+    std::printf("\nSummary (one thread; the fastest repetition of each benchmark)\n");
     for (const char* algorithm : {"Nearest", "Bilinear"}) {
         for (const char* size : {"1920x1080", "3840x2160", "1920x1080 upright"}) {
             const std::string key = std::string(algorithm) + " " + size;
-            const double* fast = Find(Seconds(), "fast " + key);
-            const double* reference = Find(Seconds(), "reference " + key);
-            const double* bytes = Find(BytesPerPixel(), "fast " + key);
+            const double* fast = Seconds("fast " + key);
+            const double* reference = Seconds("reference " + key);
+            const double* bytes = Counter("fast " + key, "bytes_per_pixel");
             if (fast == nullptr) {
                 continue;
             }
@@ -80,8 +94,11 @@ void PrintSummary() {
     } else {
         std::printf("OpenCV remap: not built (OpenCV not found)\n");
     }
-    for (const auto& [name, megabytesPerSecond] : Throughputs()) {
-        std::printf("%s: %.0f MB/s\n", name.c_str(), megabytesPerSecond);
+    const double* loader = Seconds("loader");
+    const double* megabytes = Counter("loader", "file_MB");
+    if (loader != nullptr && megabytes != nullptr) {
+        std::printf("Loader (ReadWarpingFile, %.0f MB file): %.0f MB/s\n", *megabytes,
+                    *megabytes / *loader);
     }
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
-#include <string>
+#include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace qor::bench {
 
-// The last measured seconds per iteration of a benchmark, kept for the summary after the run.
-void RecordSeconds(const std::string& name, double secondsPerIteration);
-
-// Loader throughput in MB/s (10^6 bytes per second).
-void RecordThroughput(const std::string& name, double megabytesPerSecond);
-
-void RecordBytesPerPixel(const std::string& name, double bytesPerPixel);
+// Prints every run as the console reporter does and keeps, per label (set with State::SetLabel),
+// the fastest repetition's seconds per iteration and its counters for the summary. The machine's
+// load can change from one repetition to the next; the fastest one of each benchmark is the
+// closest to its undisturbed time, and every benchmark is taken the same way.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    // Plain text: the table may well go to a file.
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override;
+};
 
 // The side-by-side table: the fast warp, the reference, the remap, their ratios, working memory per
 // PGU pixel and the loader's throughput.

@@ -1,11 +1,9 @@
 // The warping-file loader on a generated file of about 56 MB: 100 sections of a 257 x 257 grid.
 #include "benchmark_scene.h"
-#include "benchmark_summary.h"
 #include "warping/warping_reader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +63,6 @@ const std::filesystem::path& LargeWarpingFile() {
 void LoadWarpingFile(benchmark::State& state) {
     const std::filesystem::path& path = LargeWarpingFile();
     const auto bytes = static_cast<double>(std::filesystem::file_size(path));
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.string().c_str(), "rb");
         if (file == nullptr) {
@@ -80,17 +77,12 @@ void LoadWarpingFile(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(result.data.Grids.back().data());
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double megabytesPerSecond =
-        bytes * static_cast<double>(state.iterations()) / elapsed.count() * 1e-6;
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["file_MB"] = bytes * 1e-6;
-    RecordThroughput("Loader (ReadWarpingFile, " + std::to_string(static_cast<int>(bytes * 1e-6)) +
-                         " MB file)",
-                     megabytesPerSecond);
+    state.SetLabel("loader");
 }
 
-BENCHMARK(LoadWarpingFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(LoadWarpingFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(3);
 
 } // namespace
 } // namespace qor::bench

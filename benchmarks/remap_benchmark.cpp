@@ -1,12 +1,9 @@
 // The yardstick: OpenCV's bilinear remap of a 1920 x 1080 RGB image on one thread.
 #include "benchmark_scene.h"
-#include "benchmark_summary.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-
-#include <chrono>
 
 namespace qor::bench {
 namespace {
@@ -29,18 +26,16 @@ void OpenCvRemap(benchmark::State& state) {
         }
     }
     cv::Mat output(kHeight, kWidth, CV_8UC3);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         cv::remap(input, output, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(output.data);
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    RecordSeconds("remap 1920x1080", elapsed.count() / static_cast<double>(state.iterations()));
+    state.SetLabel("remap 1920x1080");
     state.counters["threads"] = cv::getNumThreads();
 }
 
-BENCHMARK(OpenCvRemap)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(OpenCvRemap)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 } // namespace
 } // namespace qor::bench

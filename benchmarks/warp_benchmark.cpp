@@ -1,14 +1,12 @@
 // The fast warp and the reference warp through a smooth 33 x 17 grid, PGU and input of the same
 // resolution; also with the grid's rows turned over (upright, as in head-up display files).
 #include "benchmark_scene.h"
-#include "benchmark_summary.h"
 #include "warp/fast_warp.h"
 #include "warp/float_environment.h"
 #include "warp/reference_warp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 namespace qor::bench {
@@ -36,7 +34,6 @@ void RunWarp(benchmark::State& state, Engine engine, const char* engineName) {
     inputs.grid = grid.data();
 
     const ScopedStandardFloatingPoint standardFloatingPoint;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (engine(inputs, algorithm, output.data()) != 0) {
             state.SkipWithError("the warp failed");
@@ -45,11 +42,9 @@ void RunWarp(benchmark::State& state, Engine engine, const char* engineName) {
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const std::string name = std::string(engineName) + " " +
-                             (algorithm == 0 ? "Nearest " : "Bilinear ") + std::to_string(width) +
-                             "x" + std::to_string(height) + (upright ? " upright" : "");
-    RecordSeconds(name, elapsed.count() / static_cast<double>(state.iterations()));
+    state.SetLabel(std::string(engineName) + " " + (algorithm == 0 ? "Nearest " : "Bilinear ") +
+                   std::to_string(width) + "x" + std::to_string(height) +
+                   (upright ? " upright" : ""));
     const double pixels = static_cast<double>(width) * height;
     const double bytes = std::string(engineName) == "fast"
                              ? static_cast<double>(FastWarpWorkingBytes(inputs, algorithm))
@@ -57,9 +52,6 @@ void RunWarp(benchmark::State& state, Engine engine, const char* engineName) {
     state.counters["bytes_per_pixel"] = bytes / pixels;
     state.counters["Mpixel_per_s"] = benchmark::Counter(
         pixels * 1e-6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    if (std::string(engineName) == "fast") {
-        RecordBytesPerPixel(name, bytes / pixels);
-    }
 }
 
 void FastWarp(benchmark::State& state) {
@@ -80,7 +72,8 @@ BENCHMARK(FastWarp)
     ->Args({1920, 1080, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinWarmUpTime(0.5)
-    ->MinTime(1.0);
+    ->MinTime(1.0)
+    ->Repetitions(5);
 // Several seconds per warp: one iteration each.
 BENCHMARK(ReferenceWarp)
     ->Args({1920, 1080, 0, 0})
@@ -88,7 +81,8 @@ BENCHMARK(ReferenceWarp)
     ->Args({1920, 1080, 0, 1})
     ->Args({1920, 1080, 1, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace
 } // namespace qor::bench
