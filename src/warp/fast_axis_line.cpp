@@ -50,32 +50,10 @@ std::uint32_t FirstHolding(std::uint32_t lo, std::uint32_t hi, std::uint32_t gue
     return hi;
 }
 
-// Where the line is estimated to reach the target first, within (first, end].
-std::uint32_t GuessIndex(const AxisLine& line, float target, std::uint32_t first,
-                         std::uint32_t end) {
-    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-    if (estimate >= end) {
-        return end;
-    }
-    return estimate > first ? static_cast<std::uint32_t>(estimate) + 1u : first + 1u;
-}
-
 } // namespace
 
-std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
-                       std::uint32_t end, std::uint32_t i) {
-    const std::uint32_t before = line.CategoryAfter(i - 1u);
-    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
-    const std::uint32_t guess = GuessIndex(line, target, first, end);
-    // Nearly always the guess is right: the sample before it short of the target, it past.
-    if (guess > first + 1u && guess < end) {
-        const float previous = line.At(ty[guess - 1u]);
-        const float here = line.At(ty[guess]);
-        if (line.rising ? (previous < target && here >= target)
-                        : (!(previous < target) && here < target)) {
-            return guess;
-        }
-    }
+std::uint32_t SearchBoundary(const AxisLine& line, const float* ty, std::uint32_t first,
+                             std::uint32_t end, float target, std::uint32_t guess) {
     if (line.rising) {
         return FirstHolding(first, end, guess,
                             [&](std::uint32_t k) { return line.At(ty[k]) >= target; });

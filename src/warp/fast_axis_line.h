@@ -77,10 +77,34 @@ struct SegmentLines {
     AxisLine y;
 };
 
+// Boundary where the sample after the estimate is not the one: a search of the segment from it.
+std::uint32_t SearchBoundary(const AxisLine& line, const float* ty, std::uint32_t first,
+                             std::uint32_t end, float target, std::uint32_t guess);
+
 // The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
 // changes). Each boundary is found on its own, from the linear estimate, so that consecutive
-// searches do not wait for one another.
-std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
-                       std::uint32_t end, std::uint32_t i);
+// searches do not wait for one another; nearly always the sample after the estimate is the one,
+// which takes no call.
+inline std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
+                              std::uint32_t end, std::uint32_t i) {
+    const std::uint32_t before = line.CategoryAfter(i - 1u);
+    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
+    const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
+    if (estimate > first + 1u && estimate < end - 1u) {
+        // The sample before the guess short of the target, the guess past it.
+        const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
+        const float previous = line.At(ty[guess - 1u]);
+        const float here = line.At(ty[guess]);
+        if (line.rising ? (previous < target && here >= target)
+                        : (!(previous < target) && here < target)) {
+            return guess;
+        }
+        return SearchBoundary(line, ty, first, end, target, guess);
+    }
+    return SearchBoundary(line, ty, first, end, target,
+                          estimate >= end    ? end
+                          : estimate > first ? static_cast<std::uint32_t>(estimate) + 1u
+                                             : first + 1u);
+}
 
 } // namespace qor

@@ -5,6 +5,12 @@
 #include <bit>
 #include <iterator>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_OUT_OF_LINE __attribute__((noinline))
+#else
+#define QOR_OUT_OF_LINE
+#endif
+
 namespace qor {
 namespace {
 
@@ -533,32 +539,47 @@ template <bool kRising> class Lockstep {
     // found boundary by boundary across the lanes, whose lines are nearly alike, so that the list
     // grows nearly in order. A line that jumps passes several boundaries at one sample: a change of
     // one column each, in their order.
-    void FindColumnChanges() {
-        changeCount_ = 0;
-        std::uint32_t most = 0;
-        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
-            most = std::max(most, group_.lines[lane].x.changes);
-        }
+    // Kept out of Run, which GCC would otherwise no longer give the steady run in line.
+    QOR_OUT_OF_LINE void FindColumnChanges() {
         // Lanes further right reach a boundary earlier where the lines rise, later where they
         // fall: taken in that order, one boundary's changes come in the order of their samples.
+        // Each boundary in turn, over the lanes that still cross it.
+        const std::uint32_t count = group_.count;
         const bool rightFirst = group_.lines[0].x.rising;
-        for (std::uint32_t passed = 1; passed <= most; ++passed) {
-            for (std::uint32_t k = 0; k < group_.count; ++k) {
-                const std::uint32_t lane = rightFirst ? group_.count - 1u - k : k;
+        std::uint32_t lanes[kLockstepLanes];
+        for (std::uint32_t k = 0; k < count; ++k) {
+            lanes[k] = rightFirst ? count - 1u - k : k;
+        }
+        // Local copies: the changes' stores may alias any member.
+        const float* const ty = ty_;
+        const std::uint32_t first = first_;
+        const std::uint32_t end = end_;
+        const std::uint32_t xLow = xLow_;
+        std::uint32_t changeCount = 0;
+        std::uint32_t remaining = count;
+        for (std::uint32_t passed = 1; remaining != 0; ++passed) {
+            std::uint32_t kept = 0;
+            for (std::uint32_t k = 0; k < remaining; ++k) {
+                const std::uint32_t lane = lanes[k];
                 const AxisLine& line = group_.lines[lane].x;
                 if (passed > line.changes) {
                     continue;
                 }
-                const ColumnChange change{Boundary(line, ty_, first_, end_, passed), lane,
-                                          line.CategoryAfter(passed) - xLow_, false};
+                if (passed < line.changes) {
+                    lanes[kept++] = lane;
+                }
+                const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
+                                          line.CategoryAfter(passed) - xLow, false};
                 // Behind every change of a later sample, ahead of none of the same sample.
-                std::uint32_t at = changeCount_++;
+                std::uint32_t at = changeCount++;
                 for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
                     changes_[at] = changes_[at - 1u];
                 }
                 changes_[at] = change;
             }
+            remaining = kept;
         }
+        changeCount_ = changeCount;
         nextChange_ = 0;
         firstChange_ = FirstPendingChange();
     }
