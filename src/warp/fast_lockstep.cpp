@@ -75,12 +75,10 @@ template <bool kRising> class Lockstep {
         const std::uint32_t count = group_.count;
         std::uint32_t xLow = target_.pguWidth;
         std::uint32_t xHigh = 0;
-        rowFirst_ = kRising ? target_.pguHeight : 0u;
-        rowLast_ = kRising ? 0u : target_.pguHeight;
-        float slopeLow = group_.lines[0].y.d;
-        float slopeHigh = slopeLow;
-        float offsetLow = group_.lines[0].y.l;
-        float offsetHigh = offsetLow;
+        std::uint32_t rowFirst = kRising ? target_.pguHeight : 0u;
+        std::uint32_t rowLast = kRising ? 0u : target_.pguHeight;
+        alignas(16) float slopes[kPaddedLanes];
+        alignas(16) float offsets[kPaddedLanes];
         for (std::uint32_t lane = 0; lane < count; ++lane) {
             const SegmentLines& l = group_.lines[lane];
             const std::uint32_t xFirst = l.x.firstCategory;
@@ -88,38 +86,46 @@ template <bool kRising> class Lockstep {
             xLow = std::min({xLow, xFirst, xLast});
             xHigh = std::max({xHigh, xFirst, xLast});
             // The rows from the lanes' first to their last, the way they go.
-            rowFirst_ = kRising ? std::min(rowFirst_, l.y.firstCategory)
-                                : std::max(rowFirst_, l.y.firstCategory);
-            rowLast_ = kRising ? std::max(rowLast_, l.y.CategoryAfter(l.y.changes))
-                               : std::min(rowLast_, l.y.CategoryAfter(l.y.changes));
-            slopeLow = std::min(slopeLow, l.y.d);
-            slopeHigh = std::max(slopeHigh, l.y.d);
-            offsetLow = std::min(offsetLow, l.y.l);
-            offsetHigh = std::max(offsetHigh, l.y.l);
+            rowFirst = kRising ? std::min(rowFirst, l.y.firstCategory)
+                               : std::max(rowFirst, l.y.firstCategory);
+            rowLast = kRising ? std::max(rowLast, l.y.CategoryAfter(l.y.changes))
+                              : std::min(rowLast, l.y.CategoryAfter(l.y.changes));
+            slopes[lane] = l.y.d;
+            offsets[lane] = l.y.l;
         }
         if (xHigh - xLow >= kSlots) {
             return false;
         }
+        rowFirst_ = rowFirst;
+        rowLast_ = rowLast;
         xLow_ = xLow;
         // The steady run also adds (nothing) to the column after the lanes' last.
         PrepareColumns(*target_.sums, std::min(xHigh + 2u, target_.pguWidth));
         // Slots of columns and rows inside the PGU need no test when their runs are added.
-        inside_ = xHigh < target_.pguWidth && std::max(rowFirst_, rowLast_) < target_.pguHeight;
-        for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+        inside_ = xHigh < target_.pguWidth && std::max(rowFirst, rowLast) < target_.pguHeight;
+        // The slots of the lanes' columns and of the one after them.
+        for (std::uint32_t slot = 0; slot < std::min(kSlots, xHigh - xLow + 2u); ++slot) {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
+        }
+        // The bound lines; lanes beyond the group repeat its first.
+        float slopeLow = slopes[0];
+        float slopeHigh = slopeLow;
+        float offsetLow = offsets[0];
+        float offsetHigh = offsetLow;
+        for (std::uint32_t lane = 1; lane < count; ++lane) {
+            slopeLow = std::min(slopeLow, slopes[lane]);
+            slopeHigh = std::max(slopeHigh, slopes[lane]);
+            offsetLow = std::min(offsetLow, offsets[lane]);
+            offsetHigh = std::max(offsetHigh, offsets[lane]);
+        }
+        for (std::uint32_t lane = count; lane < kPaddedLanes; ++lane) {
+            slopes[lane] = slopes[0];
+            offsets[lane] = offsets[0];
         }
         boundSlopes_ = _mm_setr_ps(slopeLow, slopeHigh, slopeLow, slopeHigh);
         boundOffsets_ = _mm_setr_ps(offsetLow, offsetHigh, offsetLow, offsetHigh);
         scale_ = _mm_set1_ps(group_.lines[0].y.scale);
         allLanes_ = (1u << count) - 1u;
-
-        alignas(16) float slopes[kPaddedLanes];
-        alignas(16) float offsets[kPaddedLanes];
-        for (std::uint32_t lane = 0; lane < kPaddedLanes; ++lane) {
-            const SegmentLines& l = group_.lines[lane < count ? lane : 0];
-            slopes[lane] = l.y.d;
-            offsets[lane] = l.y.l;
-        }
         for (std::uint32_t v = 0; v < kVectors; ++v) {
             slopes_[v] = _mm_load_ps(slopes + 4u * v);
             offsets_[v] = _mm_load_ps(offsets + 4u * v);
