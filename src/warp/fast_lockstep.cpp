@@ -571,9 +571,8 @@ template <bool kRising> class Lockstep {
                 if (passed > line.changes) {
                     continue;
                 }
-                if (passed < line.changes) {
-                    lanes[kept++] = lane;
-                }
+                lanes[kept] = lane;
+                kept += passed < line.changes ? 1u : 0u;
                 const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
                                           line.CategoryAfter(passed) - xLow, false};
                 // Behind every change of a later sample, ahead of none of the same sample.
