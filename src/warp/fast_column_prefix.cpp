@@ -6,21 +6,17 @@
 namespace qor {
 
 std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs) {
-    return 2u * kColumnsReadTogether * std::uint64_t{InputRowRunCapacity(inputs)} *
-           sizeof(LaneQuad);
+    return kColumnsReadTogether * std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(RunSums);
 }
 
 bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const SampleRows& rows) {
     const std::uint32_t capacity = InputRowRunCapacity(inputs);
     prefix.runCapacity = capacity;
-    prefix.beforeRuns.reset(new (std::nothrow)
-                                LaneQuad[std::size_t{kColumnsReadTogether} * capacity]);
-    prefix.runPixels.reset(new (std::nothrow)
-                               LaneQuad[std::size_t{kColumnsReadTogether} * capacity]);
+    prefix.runSums.reset(new (std::nothrow) RunSums[std::size_t{kColumnsReadTogether} * capacity]);
     prefix.runOfSample = rows.runOfSample.get();
     prefix.placeInRun = rows.placeInRun.get();
     prefix.shortRuns = rows.shortRuns;
-    return prefix.beforeRuns && prefix.runPixels;
+    return prefix.runSums != nullptr;
 }
 
 namespace {
@@ -39,8 +35,7 @@ __m128i PixelLanes(std::uint32_t bytes) {
 void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                         std::uint32_t ix) {
     const std::size_t capacity = prefix.runCapacity;
-    LaneQuad* const beforeRun = prefix.beforeRuns.get();
-    LaneQuad* const runPixel = prefix.runPixels.get();
+    RunSums* const runs = prefix.runSums.get();
     // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
     const auto build = [&](auto columns, auto shortRuns) {
         constexpr std::uint32_t kColumns = decltype(columns)::value;
@@ -52,8 +47,9 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
             rows, in, ix,
             [&](std::uint32_t r, std::uint32_t samples, std::uint32_t c, std::uint32_t bytes) {
                 const __m128i once = PixelLanes(bytes);
-                StoreQuad(beforeRun + c * capacity + r, total[c]);
-                StoreQuad(runPixel + c * capacity + r, once);
+                RunSums& sums = runs[c * capacity + r];
+                StoreQuad(&sums.before, total[c]);
+                StoreQuad(&sums.pixel, once);
                 const __m128i run = decltype(shortRuns)::value ? TimesFewPixels(once, samples)
                                                                : TimesPixel(once, samples);
                 total[c] = _mm_add_epi32(total[c], run);
@@ -66,8 +62,7 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
             build(columns, std::false_type{});
         }
     });
-    prefix.beforeRun = beforeRun + place * capacity;
-    prefix.runPixel = runPixel + place * capacity;
+    prefix.runs = runs + place * capacity;
     prefix.ix = ix;
 }
 

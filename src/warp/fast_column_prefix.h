@@ -18,9 +18,14 @@ namespace qor {
 // built for kColumnsReadTogether neighbouring input columns at once, and one of them is selected
 // at a time.
 
+// Per run: the sums before it and the pixel of its row, side by side in one cache line.
+struct RunSums {
+    LaneQuad before;
+    LaneQuad pixel;
+};
+
 struct ColumnPrefix {
-    std::unique_ptr<LaneQuad[]> beforeRuns; // kColumnsReadTogether tables of runCapacity entries
-    std::unique_ptr<LaneQuad[]> runPixels;
+    std::unique_ptr<RunSums[]> runSums; // kColumnsReadTogether tables of runCapacity entries
     std::uint32_t runCapacity = 0;
     const std::uint32_t* runOfSample = nullptr;
     const std::uint32_t* placeInRun = nullptr;
@@ -28,8 +33,7 @@ struct ColumnPrefix {
     ColumnBlock block;
     // The selected column and its tables.
     std::uint32_t ix = std::numeric_limits<std::uint32_t>::max();
-    const LaneQuad* beforeRun = nullptr;
-    const LaneQuad* runPixel = nullptr;
+    const RunSums* runs = nullptr;
 };
 
 std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs);
@@ -66,26 +70,25 @@ inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
 struct PrefixTables {
     const std::uint32_t* runOfSample;
     const std::uint32_t* placeInRun;
-    const LaneQuad* beforeRun;
-    const LaneQuad* runPixel;
+    const RunSums* runs;
 };
 
 inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
-    return {prefix.runOfSample, prefix.placeInRun, prefix.beforeRun, prefix.runPixel};
+    return {prefix.runOfSample, prefix.placeInRun, prefix.runs};
 }
 
 // PrefixAt where every run of one input row is shorter than 2^15 samples (SampleRows::shortRuns).
 inline __m128i PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
     const std::uint32_t run = tables.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(tables.beforeRun + run),
-                         TimesFewPixels(LoadQuad(tables.runPixel + run), tables.placeInRun[j]));
+    return _mm_add_epi32(LoadQuad(&tables.runs[run].before),
+                         TimesFewPixels(LoadQuad(&tables.runs[run].pixel), tables.placeInRun[j]));
 }
 
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
 inline __m128i PrefixAt(const PrefixTables& tables, std::uint32_t j) {
     const std::uint32_t run = tables.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(tables.beforeRun + run),
-                         TimesPixel(LoadQuad(tables.runPixel + run), tables.placeInRun[j]));
+    return _mm_add_epi32(LoadQuad(&tables.runs[run].before),
+                         TimesPixel(LoadQuad(&tables.runs[run].pixel), tables.placeInRun[j]));
 }
 
 inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
