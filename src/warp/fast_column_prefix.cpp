@@ -13,8 +13,7 @@ bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const 
     const std::uint32_t capacity = InputRowRunCapacity(inputs);
     prefix.runCapacity = capacity;
     prefix.runSums.reset(new (std::nothrow) RunSums[std::size_t{kColumnsReadTogether} * capacity]);
-    prefix.runOfSample = rows.runOfSample.get();
-    prefix.placeInRun = rows.placeInRun.get();
+    prefix.sampleRuns = rows.sampleRuns.get();
     prefix.shortRuns = rows.shortRuns;
     return prefix.runSums != nullptr;
 }

@@ -27,8 +27,7 @@ struct RunSums {
 struct ColumnPrefix {
     std::unique_ptr<RunSums[]> runSums; // kColumnsReadTogether tables of runCapacity entries
     std::uint32_t runCapacity = 0;
-    const std::uint32_t* runOfSample = nullptr;
-    const std::uint32_t* placeInRun = nullptr;
+    const SampleRun* sampleRuns = nullptr;
     bool shortRuns = false; // as in SampleRows
     ColumnBlock block;
     // The selected column and its tables.
@@ -68,27 +67,26 @@ inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
 
 // The selected column's tables as plain pointers, which a loop can keep in registers.
 struct PrefixTables {
-    const std::uint32_t* runOfSample;
-    const std::uint32_t* placeInRun;
+    const SampleRun* sampleRuns;
     const RunSums* runs;
 };
 
 inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
-    return {prefix.runOfSample, prefix.placeInRun, prefix.runs};
+    return {prefix.sampleRuns, prefix.runs};
 }
 
 // PrefixAt where every run of one input row is shorter than 2^15 samples (SampleRows::shortRuns).
 inline __m128i PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
-    const std::uint32_t run = tables.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(&tables.runs[run].before),
-                         TimesFewPixels(LoadQuad(&tables.runs[run].pixel), tables.placeInRun[j]));
+    const SampleRun at = tables.sampleRuns[j];
+    return _mm_add_epi32(LoadQuad(&tables.runs[at.run].before),
+                         TimesFewPixels(LoadQuad(&tables.runs[at.run].pixel), at.place));
 }
 
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
 inline __m128i PrefixAt(const PrefixTables& tables, std::uint32_t j) {
-    const std::uint32_t run = tables.runOfSample[j];
-    return _mm_add_epi32(LoadQuad(&tables.runs[run].before),
-                         TimesPixel(LoadQuad(&tables.runs[run].pixel), tables.placeInRun[j]));
+    const SampleRun at = tables.sampleRuns[j];
+    return _mm_add_epi32(LoadQuad(&tables.runs[at.run].before),
+                         TimesPixel(LoadQuad(&tables.runs[at.run].pixel), at.place));
 }
 
 inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {

@@ -345,8 +345,8 @@ template <bool kRising> class Lockstep {
             __m128i highNext = _mm_setzero_si128();
             if ((early | late) != 0) [[unlikely]] {
                 const __m128i pixelBefore =
-                    LoadQuad(&prefix.runs[prefix.runOfSample[guess - 1u]].pixel);
-                const __m128i pixelAt = LoadQuad(&prefix.runs[prefix.runOfSample[guess]].pixel);
+                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
+                const __m128i pixelAt = LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
                 const __m128i lowOffset =
                     NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
                 const __m128i highOffset =
@@ -685,7 +685,7 @@ template <bool kRising> class Lockstep {
 
     // The input pixel sample k reads, kCountUnit in the last lane.
     __m128i SamplePixel(std::uint32_t k) const {
-        return LoadQuad(&prefix_.runs[prefix_.runOfSample[k]].pixel);
+        return LoadQuad(&prefix_.runs[prefix_.sampleRuns[k].run].pixel);
     }
 
     // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's

@@ -48,7 +48,7 @@ SampleColumn MakeSampleColumn(const WarpInputs& inputs, float u, float pguWidthF
 std::uint64_t SampleRowsBytes(const WarpInputs& inputs) {
     const std::uint32_t samples = SampleCountPerAxis(inputs.pguHeight);
     return std::uint64_t{samples} * (sizeof(float) + sizeof(std::uint32_t)) +
-           (std::uint64_t{samples} + 1u) * 2u * sizeof(std::uint32_t) +
+           (std::uint64_t{samples} + 1u) * sizeof(SampleRun) +
            std::uint64_t{SegmentCapacity(samples, inputs.gridRows)} * sizeof(RowSegment) +
            std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(InputRowRun);
 }
@@ -60,11 +60,9 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
     rows.ty.reset(new (std::nothrow) float[samples]);
     rows.iy.reset(new (std::nothrow) std::uint32_t[samples]);
     rows.segments.reset(new (std::nothrow) RowSegment[capacity]);
-    rows.runOfSample.reset(new (std::nothrow) std::uint32_t[samples + std::size_t{1}]);
-    rows.placeInRun.reset(new (std::nothrow) std::uint32_t[samples + std::size_t{1}]);
+    rows.sampleRuns.reset(new (std::nothrow) SampleRun[samples + std::size_t{1}]);
     rows.inputRowRuns.reset(new (std::nothrow) InputRowRun[InputRowRunCapacity(inputs)]);
-    if (!rows.ty || !rows.iy || !rows.segments || !rows.runOfSample || !rows.placeInRun ||
-        !rows.inputRowRuns) {
+    if (!rows.ty || !rows.iy || !rows.segments || !rows.sampleRuns || !rows.inputRowRuns) {
         return false;
     }
 
@@ -101,14 +99,12 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
             rows.inputRowRuns[rows.inputRowRunCount++] = InputRowRun{rows.iy[j], j + 1u};
             runStart = j;
         }
-        rows.runOfSample[j] = rows.inputRowRunCount - 1u;
-        rows.placeInRun[j] = j - runStart;
+        rows.sampleRuns[j] = {rows.inputRowRunCount - 1u, j - runStart};
         longestRun = std::max(longestRun, j - runStart + 1u);
         v = v + step;
     }
     // Past the last sample: the end of the last run.
-    rows.runOfSample[samples] = rows.inputRowRunCount - 1u;
-    rows.placeInRun[samples] = samples - runStart;
+    rows.sampleRuns[samples] = {rows.inputRowRunCount - 1u, samples - runStart};
     rows.shortRuns = longestRun < 32768u;
     return true;
 }

@@ -35,6 +35,12 @@ struct InputRowRun {
     std::uint32_t end;
 };
 
+// A sample's run of one input row and its place in that run, side by side: read together.
+struct SampleRun {
+    std::uint32_t run;
+    std::uint32_t place;
+};
+
 // What depends on v alone, once for all columns: per sample of a column its weight ty across the
 // grid rows and its input row iy, the samples grouped into row segments and into runs of one input
 // row.
@@ -45,8 +51,7 @@ struct SampleRows {
     std::unique_ptr<RowSegment[]> segments;
     std::uint32_t segmentCount = 0;
     // Per sample (and one past the last): its run of one input row and its place in that run.
-    std::unique_ptr<std::uint32_t[]> runOfSample;
-    std::unique_ptr<std::uint32_t[]> placeInRun;
+    std::unique_ptr<SampleRun[]> sampleRuns;
     std::unique_ptr<InputRowRun[]> inputRowRuns;
     std::uint32_t inputRowRunCount = 0;
     // Every run of one input row shorter than 2^15 samples: a run's length and a place in it fit a

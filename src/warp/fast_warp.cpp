@@ -415,8 +415,7 @@ struct FastWarp {
         FiveCell* cells;
         std::uint64_t* complete;
         const std::uint64_t* pixelOfRun; // the input column's
-        const std::uint32_t* runOfSample;
-        const std::uint32_t* placeInRun;
+        const SampleRun* sampleRuns;
         const InputRowRun* runs;
 
         // The samples the pixel holds.
@@ -435,8 +434,9 @@ struct FastWarp {
                 return;
             }
             const std::uint32_t taken = stop - first;
-            std::uint32_t run = runOfSample[first];
-            const std::uint32_t lastRun = runOfSample[stop - 1u];
+            std::uint32_t run = sampleRuns[first].run;
+            const SampleRun last = sampleRuns[stop - 1u];
+            const std::uint32_t lastRun = last.run;
             std::uint64_t total = 0;
             if (lastRun - run <= 1u) [[likely]] {
                 // Nearly always: on one input row, or on two, the last place + 1 of them on the
@@ -444,7 +444,7 @@ struct FastWarp {
                 // exact modulo 2^64, whatever the sign of that difference.
                 const std::uint64_t pixel0 = pixelOfRun[run];
                 total = taken * pixel0 +
-                        (placeInRun[stop - 1u] + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
+                        (last.place + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
             } else {
                 std::uint32_t position = first;
                 for (;;) {
@@ -463,8 +463,8 @@ struct FastWarp {
     };
 
     FirstSamples FirstSamplesOfColumn() const {
-        return {sums.fiveCells.get(),   sums.complete.get(),   columnPixels.pixel,
-                rows.runOfSample.get(), rows.placeInRun.get(), rows.inputRowRuns.get()};
+        return {sums.fiveCells.get(), sums.complete.get(), columnPixels.pixel,
+                rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
