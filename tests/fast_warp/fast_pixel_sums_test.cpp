@@ -11,8 +11,35 @@
 namespace qor {
 namespace {
 
+// Averages `width` PGU columns holding the same pixels, pixel y of each added by
+// add(sums, cell, y), and checks each output byte against expected(y, channel).
+template <typename Add, typename Expected>
+void ExpectAverages(std::uint32_t width, std::uint32_t height, bool fiveSamples, Add add,
+                    Expected expected) {
+    PixelSums sums;
+    ASSERT_TRUE(AllocatePixelSums(sums, width, height, width, 0, fiveSamples));
+    PrepareColumns(sums, width);
+    for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            add(sums, std::size_t{x} * height + y, y);
+        }
+    }
+    std::vector<std::uint8_t> output(std::size_t{3} * width * height, 0xAB);
+    WriteAverages(sums, width, height, width, output.data());
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * width + x);
+            for (unsigned k = 0; k < 3; ++k) {
+                ASSERT_EQ(expected(y, k), pixel[k])
+                    << "pixel " << y << " of column " << x << ", channel " << k;
+            }
+        }
+    }
+}
+
 // Under "Nearest" a quotient comes from a 16-bit product, not a division: every sum five samples
-// can make, over every count from 0 to 5, one pixel each down a single PGU column.
+// can make, over every count from 0 to 5, one pixel each down a PGU column. Four columns: the pass
+// writes four pixels of a row at a time.
 TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     std::vector<std::uint64_t> channels;
     std::vector<std::uint32_t> counts;
@@ -24,29 +51,15 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
             counts.push_back(count);
         }
     }
-    // Four PGU columns (the pass writes four pixels of a row at a time), the same pixels in each.
-    const auto height = static_cast<std::uint32_t>(channels.size());
-    constexpr std::uint32_t kWidth = 4;
-    PixelSums sums;
-    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, kWidth, 0, true));
-    PrepareColumns(sums, kWidth);
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-        for (std::uint32_t y = 0; y < height; ++y) {
-            AddFiveSamples(sums, std::size_t{x} * height + y, channels[y], counts[y]);
-        }
-    }
-    std::vector<std::uint8_t> output(std::size_t{3} * kWidth * height, 0xAB);
-    WriteAverages(sums, kWidth, height, kWidth, output.data());
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * kWidth + x);
-            for (unsigned k = 0; k < 3; ++k) {
-                const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
-                const std::uint32_t expected = counts[y] == 0 ? 0 : sum / counts[y];
-                ASSERT_EQ(expected, pixel[k]) << "sum " << sum << " count " << counts[y];
-            }
-        }
-    }
+    ExpectAverages(
+        4, static_cast<std::uint32_t>(channels.size()), true,
+        [&](PixelSums& sums, std::size_t cell, std::uint32_t y) {
+            AddFiveSamples(sums, cell, channels[y], counts[y]);
+        },
+        [&](std::uint32_t y, unsigned k) {
+            const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
+            return counts[y] == 0 ? 0u : sum / counts[y];
+        });
 }
 
 // Under "Bilinear" the averages of counts up to 2^16 come from single-precision divisions, larger
@@ -77,33 +90,18 @@ TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
             }
         }
     }
-    const auto height = static_cast<std::uint32_t>(cells.size());
-    constexpr std::uint32_t kWidth = 5;
-    PixelSums sums;
-    ASSERT_TRUE(AllocatePixelSums(sums, kWidth, height, kWidth, 0, false));
-    PrepareColumns(sums, kWidth);
-    for (std::uint32_t x = 0; x < kWidth; ++x) {
-        for (std::uint32_t y = 0; y < height; ++y) {
+    ExpectAverages(
+        5, static_cast<std::uint32_t>(cells.size()), false,
+        [&](PixelSums& sums, std::size_t pixel, std::uint32_t y) {
             const Cell& cell = cells[y];
-            AddRun(sums, std::size_t{x} * height + y,
+            AddRun(sums, pixel,
                    _mm_setr_epi32(static_cast<int>(cell.sum[0]), static_cast<int>(cell.sum[1]),
                                   static_cast<int>(cell.sum[2]),
                                   static_cast<int>(cell.count * kCountUnit)));
-        }
-    }
-    std::vector<std::uint8_t> output(std::size_t{3} * kWidth * height, 0xAB);
-    WriteAverages(sums, kWidth, height, kWidth, output.data());
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * kWidth + x);
-            for (unsigned k = 0; k < 3; ++k) {
-                const Cell& cell = cells[y];
-                const std::uint32_t expected = cell.count == 0 ? 0 : cell.sum[k] / cell.count;
-                ASSERT_EQ(expected, pixel[k])
-                    << "sum " << cell.sum[k] << " count " << cell.count << " column " << x;
-            }
-        }
-    }
+        },
+        [&](std::uint32_t y, unsigned k) {
+            return cells[y].count == 0 ? 0u : cells[y].sum[k] / cells[y].count;
+        });
 }
 
 // The searches for a pixel still taking samples, against a plain scan: every pair of cells in a
