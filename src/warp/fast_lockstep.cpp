@@ -107,7 +107,7 @@ template <bool kRising> class Lockstep {
         for (std::uint32_t slot = 0; slot < std::min(kSlots, xHigh - xLow + 2u); ++slot) {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
-        // The bound lines; lanes beyond the group repeat its first.
+        // The bound lines.
         float slopeLow = slopes[0];
         float slopeHigh = slopeLow;
         float offsetLow = offsets[0];
@@ -118,6 +118,7 @@ template <bool kRising> class Lockstep {
             offsetLow = std::min(offsetLow, offsets[lane]);
             offsetHigh = std::max(offsetHigh, offsets[lane]);
         }
+        // Lanes beyond the group repeat its first.
         for (std::uint32_t lane = count; lane < kPaddedLanes; ++lane) {
             slopes[lane] = slopes[0];
             offsets[lane] = offsets[0];
