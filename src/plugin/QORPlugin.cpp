@@ -147,6 +147,10 @@ QOR_API int32_t SetDataUnsignedChar(const QORChar* name, uint32_t count, uint8_t
 QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar* const* data) {
     return GuardedExport(QOR_STATUS_CPU_ALLOCATION_ERROR, [&] {
         PluginState& state = State();
+        // A new warping file, or an attempt at one, ends the frame sequence whatever its outcome.
+        if (name != nullptr && WideStringView(name) == kWarpingDataPath) {
+            state.Frames.Forget();
+        }
         std::int32_t status = QOR_STATUS_OK;
         ParameterSlot* slot = SetterSlot(state.StringParameters, name, count, data, status);
         if (slot == nullptr) {
