@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace qorwarp {
+
+// Raw video frames one after another, each a whole number of bytes (three per RGB pixel), read from
+// a stream that may be a pipe: a read waits for the whole frame.
+class RawFrameReader {
+  public:
+    RawFrameReader(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {}
+
+    // True when the frame was filled; false at the end of the stream, with the bytes of a partial
+    // last frame in TrailingBytes(). Throws ToolError when the stream cannot be read.
+    bool ReadFrame(std::span<std::uint8_t> frame);
+
+    std::size_t TrailingBytes() const { return trailingBytes_; }
+
+  private:
+    std::FILE* stream_;
+    std::string name_;
+    std::size_t trailingBytes_ = 0;
+};
+
+// Writes whole frames; throws ToolError when the stream refuses them (a closed pipe, a full disk).
+class RawFrameWriter {
+  public:
+    RawFrameWriter(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {}
+
+    void WriteFrame(std::span<const std::uint8_t> frame);
+    // Throws ToolError when what was written cannot be flushed.
+    void Finish();
+
+  private:
+    std::FILE* stream_;
+    std::string name_;
+};
+
+} // namespace qorwarp
