@@ -1,0 +1,41 @@
+#include "images/raw_frames.h"
+
+#include "common/tool_error.h"
+
+namespace qorwarp {
+
+bool RawFrameReader::ReadFrame(std::span<std::uint8_t> frame) {
+    std::size_t filled = 0;
+    while (filled < frame.size()) {
+        const std::size_t read =
+            std::fread(frame.data() + filled, 1, frame.size() - filled, stream_);
+        if (read == 0) {
+            break;
+        }
+        filled += read;
+    }
+    if (std::ferror(stream_) != 0) {
+        throw ToolError("cannot read the frames from " + name_ + ".");
+    }
+    if (filled == frame.size() && !frame.empty()) {
+        return true;
+    }
+    trailingBytes_ = filled;
+    return false;
+}
+
+void RawFrameWriter::WriteFrame(std::span<const std::uint8_t> frame) {
+    if (std::fwrite(frame.data(), 1, frame.size(), stream_) != frame.size()) {
+        throw ToolError("cannot write the frames to " + name_ +
+                        ": the reader stopped or the disk is full.");
+    }
+}
+
+void RawFrameWriter::Finish() {
+    if (std::fflush(stream_) != 0) {
+        throw ToolError("cannot write the frames to " + name_ +
+                        ": the reader stopped or the disk is full.");
+    }
+}
+
+} // namespace qorwarp
