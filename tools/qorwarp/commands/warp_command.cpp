@@ -6,6 +6,7 @@
 #include "host/plugin_host.h"
 #include "host/plugin_location.h"
 #include "host/qor_text.h"
+#include "host/warp_session.h"
 #include "images/image.h"
 #include "images/image_file.h"
 #include "warping/section_search.h"
@@ -94,70 +95,6 @@ WarpPlan PlanJobs(const WarpOptions& options) {
         plan.jobs.push_back({input, target});
     }
     return plan;
-}
-
-std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted) {
-    const std::vector<std::string> names = plugin.AlgorithmNames();
-    std::string known;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        std::string lower = names[index];
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == wanted) {
-            return static_cast<std::int32_t>(index);
-        }
-        known += (known.empty() ? "" : ", ") + lower;
-    }
-    throw ToolError("the plug-in has no algorithm '" + wanted + "'; give --algorithm " + known +
-                    ".");
-}
-
-std::string LoadAdvice(std::int32_t status, const WarpingFile* file) {
-    switch (status) {
-    case QOR_STATUS_CANNOT_LOAD_WARPING_FILE:
-        if (file != nullptr && file->read.status != 0) {
-            return "At " + DescribeReadProblem(*file) + ". Correct the file there.";
-        }
-        return "Check the path given with --warping and that the file is readable.";
-    case QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION:
-        return "The first line must be one of the six header lines, such as \"" +
-               std::string(qor::kWarpingFileHeaders[4]) + "\"; see `qorwarp inspect FILE`.";
-    case QOR_STATUS_CPU_ALLOCATION_ERROR:
-        return "The file is too large for the memory available.";
-    default:
-        return "";
-    }
-}
-
-std::string RunAdvice(std::int32_t status) {
-    switch (status) {
-    case QOR_STATUS_MISSING_INPUT_PARAMETERS:
-        return "Give --height MM or --rotation DEG (or both).";
-    case QOR_STATUS_HEIGHT_ROTATION_MISMATCH:
-        return "The nearest height and the nearest rotation belong to different sections: give "
-               "the labels of one section (`qorwarp inspect FILE` lists them), or only one of "
-               "--height and --rotation.";
-    case QOR_STATUS_SECTION_INDEX_OUT_OF_BOUNDS:
-        return "The values match no loaded section; check the file's sections with `qorwarp "
-               "inspect FILE`.";
-    case QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA:
-        return "Check --pgu and the input image size (3 x width x height must stay below 2^32) "
-               "and that the grid has at least 2 x 2 points.";
-    case QOR_STATUS_WARP_ALLOCATION_ERROR:
-    case QOR_STATUS_CPU_ALLOCATION_ERROR:
-        return "Not enough memory for this PGU; try a smaller --pgu.";
-    default:
-        return "";
-    }
-}
-
-std::string SectionText(const qor::WarpingData& data, std::uint32_t section) {
-    if (section >= data.SectionCount) {
-        return "section " + std::to_string(section) + " (no such section in the file)";
-    }
-    return "section " + std::to_string(section) + " of " + std::to_string(data.SectionCount) +
-           ": mirror rotation " + FormatFloat(data.MirrorRotations[section]) +
-           " deg, driver height " + FormatFloat(data.DriverHeights[section]) + " mm";
 }
 
 } // namespace
