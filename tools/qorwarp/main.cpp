@@ -1,7 +1,11 @@
 // qorwarp: the command-line host of the QOR warping plug-in.
+#include "commands/density_command.h"
 #include "commands/draw_command.h"
 #include "commands/inspect_command.h"
 #include "commands/make_sample_command.h"
+#include "commands/preview_command.h"
+#include "commands/stream_command.h"
+#include "commands/sweep_command.h"
 #include "commands/warp_command.h"
 #include "common/command_line.h"
 #include "common/tool_error.h"
@@ -103,6 +107,15 @@ int main(int argc, char** argv) {
     sampleCommand->add_option("--card-size", sample.cardSize, "Test card size WIDTHxHEIGHT")
         ->capture_default_str();
 
+    qorwarp::SweepOptions sweep;
+    CLI::App* sweepCommand = qorwarp::AddSweepCommand(app, sweep);
+    qorwarp::StreamOptions stream;
+    CLI::App* streamCommand = qorwarp::AddStreamCommand(app, stream);
+    qorwarp::PreviewOptions preview;
+    CLI::App* previewCommand = qorwarp::AddPreviewCommand(app, preview);
+    qorwarp::DensityOptions density;
+    CLI::App* densityCommand = qorwarp::AddDensityCommand(app, density);
+
     try {
         const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
         std::vector<const char*> pointers;
@@ -143,6 +156,14 @@ int main(int argc, char** argv) {
             qorwarp::RunDrawCommand(draw);
         } else if (*sampleCommand) {
             qorwarp::RunMakeSampleCommand(sample);
+        } else if (*sweepCommand) {
+            qorwarp::RunSweepCommand(sweep);
+        } else if (*streamCommand) {
+            qorwarp::RunStreamCommand(stream);
+        } else if (*previewCommand) {
+            qorwarp::RunPreviewCommand(preview);
+        } else if (*densityCommand) {
+            qorwarp::RunDensityCommand(density);
         }
     } catch (const qorwarp::ToolError& error) {
         std::fflush(stdout);

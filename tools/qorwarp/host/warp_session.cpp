@@ -4,7 +4,7 @@
 #include "common/tool_error.h"
 #include "host/plugin_location.h"
 #include "host/qor_text.h"
-#include "warping/section_search.h"
+#include "warping_files/section_choice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -122,16 +122,7 @@ WarpSession::WarpSession(const std::optional<std::string>& plugin, const std::st
 
 std::uint32_t WarpSession::ChooseSection(std::optional<double> driverHeight,
                                          std::optional<double> mirrorRotation) {
-    if (!driverHeight && !mirrorRotation) {
-        throw ToolError("no section chosen: " + RunAdvice(QOR_STATUS_MISSING_INPUT_PARAMETERS));
-    }
-    const qor::SectionSearchResult chosen =
-        qor::SearchSection(Warping(), driverHeight, mirrorRotation);
-    if (chosen.status != 0) {
-        plugin_.Check(static_cast<std::int32_t>(chosen.status),
-                      "no section has both the height and the rotation",
-                      RunAdvice(static_cast<std::int32_t>(chosen.status)));
-    }
+    const std::uint32_t section = qorwarp::ChooseSection(Warping(), driverHeight, mirrorRotation);
     const PluginFunctions& qor = plugin_.Functions();
     if (driverHeight) {
         driverHeight_ = *driverHeight;
@@ -143,7 +134,7 @@ std::uint32_t WarpSession::ChooseSection(std::optional<double> driverHeight,
         plugin_.Check(qor.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &mirrorRotation_),
                       "cannot set the mirror rotation", "");
     }
-    return chosen.section;
+    return section;
 }
 
 void WarpSession::SetInput(Image& rgb, const std::string& name) {

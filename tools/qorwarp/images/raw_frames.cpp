@@ -2,6 +2,11 @@
 
 #include "common/tool_error.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace qorwarp {
 
 bool RawFrameReader::ReadFrame(std::span<std::uint8_t> frame) {
@@ -36,6 +41,20 @@ void RawFrameWriter::Finish() {
         throw ToolError("cannot write the frames to " + name_ +
                         ": the reader stopped or the disk is full.");
     }
+}
+
+std::FILE* StandardInputForFrames() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    return stdin;
+}
+
+std::FILE* StandardOutputForFrames() {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return stdout;
 }
 
 } // namespace qorwarp

@@ -41,4 +41,8 @@ class RawFrameWriter {
     std::string name_;
 };
 
+// Standard input and output switched to binary, so that frame bytes pass unchanged on Windows.
+std::FILE* StandardInputForFrames();
+std::FILE* StandardOutputForFrames();
+
 } // namespace qorwarp

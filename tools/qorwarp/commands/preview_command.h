@@ -1,0 +1,31 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+
+namespace qorwarp {
+
+struct PreviewOptions {
+    std::string warping;
+    std::optional<double> driverHeight;
+    std::optional<double> mirrorRotation;
+    std::string input;                     // the PGU image, a warped output
+    std::optional<std::string> compare;    // the original input image
+    std::string output;                    // the view, PNG
+    std::optional<std::string> difference; // the difference map; beside the view by default
+    std::optional<std::string> viewSize;   // default: the original's size, else the PGU image's
+    bool force = false;
+    bool quiet = false;
+};
+
+// The preview subcommand and its options.
+CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options);
+
+// Carries a PGU image back through the chosen section's grid into the input's geometry, as the
+// driver sees it. With `compare`, prints the PSNR and the largest error against the original on
+// stdout and writes the difference heat map.
+void RunPreviewCommand(const PreviewOptions& options);
+
+} // namespace qorwarp
