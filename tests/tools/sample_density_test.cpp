@@ -1,7 +1,9 @@
 // The density count against a count made here from the warp's rules, sample after sample, and the
 // holes of a grid that spreads the samples of one cell over many PGU columns.
 #include "analysis/sample_density.h"
+#include "images/image_file.h"
 #include "qorwarp_runner.h"
+#include "warping_file_text.h"
 #include "warping_files/warping_file.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +177,7 @@ TEST(DensityOfCornerGrid, IsTheProductOfColumnsAndRowsOfSamples) {
 // lattice, u from about 99.1 to 100 (ten of them), one every 9.9 PGU columns, each reaching all
 // ten rows; every other sample lands on column 0. So each row is reached in 11 of its 100 columns:
 // 89 holes a row, 890 in the footprint of 100 x 10 pixels.
-TEST(DensityOfMagnifyingGrid, FindsTheHolesBetweenTheSampleColumns) {
+GridCase MagnifyingGrid() {
     GridCase grid{"magnifying", 100, 10, 101, 2, {}};
     for (std::uint32_t row = 0; row < 2; ++row) {
         for (std::uint32_t column = 0; column <= 100; ++column) {
@@ -183,6 +185,11 @@ TEST(DensityOfMagnifyingGrid, FindsTheHolesBetweenTheSampleColumns) {
             grid.grid.push_back(row * 10);
         }
     }
+    return grid;
+}
+
+TEST(DensityOfMagnifyingGrid, FindsTheHolesBetweenTheSampleColumns) {
+    const GridCase grid = MagnifyingGrid();
     const SampleDensity density = CountSamples(GridOnPgu(grid), 0);
     const DensityFigures figures = SummariseDensity(density);
     EXPECT_EQ(figures.footprintPixels, 1000u);
@@ -199,6 +206,30 @@ TEST(DensityOfMagnifyingGrid, FindsTheHolesBetweenTheSampleColumns) {
         EXPECT_EQ(reached, 11u) << "row " << row;
         EXPECT_NE(density.samples[std::size_t{row} * 100], 0u) << "column 0 of row " << row;
     }
+}
+
+// The subcommand on the same grid: the figures printed and the holes painted in the map.
+TEST(DensityOfMagnifyingGrid, IsPrintedAndMappedByTheSubcommand) {
+    const std::filesystem::path folder = TestFolder();
+    const GridCase grid = MagnifyingGrid();
+    WriteTextFile(
+        folder / "magnifying.warp",
+        qor::test::WarpingFileText({0.0f}, {1000.0f}, grid.columns, grid.rows, {grid.grid}));
+    const ProgramResult run = RunQorwarp({"density", "-w", folder / "magnifying.warp", "--pgu",
+                                          "100x10", "--height", "1000", "-o", folder / "map.png"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "holes           890\n")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "least 5, median 5, most 5")) << run.output;
+    const Image map = ReadImageFile(folder / "map.png");
+    ASSERT_GE(map.width, 100u);
+    std::size_t red = 0;
+    for (std::uint32_t y = 0; y < 10; ++y) {
+        for (std::uint32_t x = 0; x < 100; ++x) {
+            const std::uint8_t* pixel = &map.pixels[(std::size_t{y} * map.width + x) * 3];
+            red += pixel[0] == 255 && pixel[1] == 40 && pixel[2] == 40 ? 1u : 0u;
+        }
+    }
+    EXPECT_EQ(red, 890u);
 }
 
 } // namespace
