@@ -1,6 +1,7 @@
 #include "commands/inspect_command.h"
 
 #include "QORPlugin.h"
+#include "common/command_options.h"
 #include "common/text_format.h"
 #include "warping_files/warping_file.h"
 #include "warping_files/warping_findings.h"
@@ -112,9 +113,18 @@ void PrintText(const WarpingFile& file, const std::vector<SectionSummary>& secti
 
 } // namespace
 
+CLI::App* AddInspectCommand(CLI::App& app, InspectOptions& options) {
+    CLI::App* command = app.add_subcommand(
+        "inspect", "Read a warping file as the plug-in does and list its sections and warnings.");
+    AddWarpingOption(*command, options.warping, true);
+    AddOptionalPguOption(*command, options.pgu,
+                         "Check the grid values against this PGU resolution, WIDTHxHEIGHT");
+    command->add_flag("--json", options.json, "Print one JSON document");
+    return command;
+}
+
 int RunInspect(const InspectOptions& options) {
-    const std::optional<Dimensions> pgu =
-        options.pgu ? std::optional<Dimensions>(ParsePguOption(*options.pgu)) : std::nullopt;
+    const std::optional<Dimensions>& pgu = options.pgu;
     const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
     if (file.read.status != 0) {
         if (options.json) {
