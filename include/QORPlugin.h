@@ -75,6 +75,11 @@ extern "C" {
 #define QOR_STATUS_WARP_ALLOCATION_ERROR 15         /* the warp's working memory */
 #define QOR_STATUS_UNKNOWN_ERROR 16                 /* "Unknown error" */
 
+/* Limits of what Run warps (QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA beyond them). */
+#define QOR_MAX_PGU_SIDE 2097152u       /* 2^21: the largest PGU width and height */
+#define QOR_MAX_IMAGE_BYTES 4294967295u /* 2^32 - 1: the most bytes, 3 x width x height, of an image */
+#define QOR_MIN_GRID_SIDE 2u            /* the fewest grid columns and rows */
+
 /* Algorithm indices for Run and GetAlgoDescription. */
 #define QOR_ALGORITHM_NEAREST 0  /* "Nearest": each output channel averages its first five samples \
                                   */

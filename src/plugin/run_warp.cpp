@@ -35,15 +35,9 @@ std::uint32_t RunWarp(const PluginState& state, std::int32_t algorithm) {
     if (state.SelectedSection >= warping.Grids.size()) {
         return QOR_STATUS_SECTION_INDEX_OUT_OF_BOUNDS;
     }
-    WarpInputs inputs;
-    inputs.pguWidth = *pguWidth;
-    inputs.pguHeight = *pguHeight;
-    inputs.inputWidth = *inputWidth;
-    inputs.inputHeight = *inputHeight;
-    inputs.input = input;
-    inputs.gridColumns = warping.GridColumns;
-    inputs.gridRows = warping.GridRows;
-    inputs.grid = warping.Grids[state.SelectedSection].data();
+    const WarpInputs inputs = MakeWarpInputs({*pguWidth, *pguHeight}, {*inputWidth, *inputHeight},
+                                             input, {warping.GridColumns, warping.GridRows},
+                                             warping.Grids[state.SelectedSection].data());
     if (const std::uint32_t status = CheckWarpInputs(inputs); status != 0) {
         return status;
     }
