@@ -1,13 +1,13 @@
 #include "commands/density_command.h"
 
 #include "analysis/sample_density.h"
-#include "common/size_option.h"
+#include "common/command_options.h"
+#include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
-#include "host/warp_session.h"
 #include "images/image_file.h"
 #include "pictures/density_map.h"
-#include "warping_files/section_choice.h"
+#include "warping_files/warping_file.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,53 +18,49 @@ CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options) {
     CLI::App* command = app.add_subcommand(
         "density", "Map how many samples each PGU pixel takes in, and the holes no sample reaches "
                    "inside the grid.");
-    command->add_option("-w,--warping", options.warping, "Warping file")->required();
-    command->add_option("--pgu", options.pgu, "PGU resolution WIDTHxHEIGHT, such as 800x480")
-        ->required();
-    command->add_option_function<double>(
-        "--height", [&options](const double& value) { options.driverHeight = value; },
-        "Driver's eye height (mm)");
-    command->add_option_function<double>(
-        "--rotation", [&options](const double& value) { options.mirrorRotation = value; },
-        "Mirror rotation (degrees)");
-    command->add_option("--algorithm", options.algorithm, "nearest or bilinear")
-        ->transform(CLI::IsMember({"nearest", "bilinear"}, CLI::ignore_case))
-        ->capture_default_str();
+    AddWarpingOption(*command, options.warping, false);
+    AddPguOption(*command, options.pgu);
+    AddSectionOptions(*command, options.section, true);
+    AddAlgorithmOption(*command, options.algorithm);
     command->add_option("-o,--output", options.output, "The heat map, PNG")->required();
-    command->add_flag("-f,--force", options.force, "Replace an existing heat map");
-    command->add_flag("-q,--quiet", options.quiet, "Print errors only");
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
     return command;
 }
 
 void RunDensityCommand(const DensityOptions& options) {
+    CheckSectionChoice(options.section, true);
+    const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
-    std::error_code error;
-    if (!options.force && std::filesystem::exists(output, error)) {
-        throw ToolError(options.output + " exists; give --force to replace it.");
-    }
-    const Dimensions pgu = ParsePguOption(options.pgu);
+    ReadFiles reads;
+    reads.Add(PathOfText(options.warping));
+    CheckOutputFile(output, reads, options.force);
     const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const std::uint32_t section = ChooseSection(data, options.driverHeight, options.mirrorRotation);
+    const ChosenSection chosen = ChooseSection(data, options.section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    const qor::WarpInputs grid =
+        qor::MakeWarpInputs({options.pgu.width, options.pgu.height}, {1, 1}, nullptr,
+                            {data.GridColumns, data.GridRows}, data.Grids[chosen.index].data());
+    if (qor::CheckWarpInputs(grid) != 0) {
+        throw ToolError("the grid of " + options.warping +
+                        " has fewer than 2 x 2 points; it takes no samples.");
+    }
     const bool nearest = options.algorithm == "nearest";
-    const std::int32_t algorithm = nearest ? 0 : 1;
     const std::string algorithmName = nearest ? "Nearest" : "Bilinear";
 
     const auto start = std::chrono::steady_clock::now();
-    const SampleDensity density = CountSamples(
-        qor::MakeWarpInputs({pgu.width, pgu.height}, {}, nullptr, {data.GridColumns, data.GridRows},
-                            data.Grids[section].data()),
-        algorithm);
+    const SampleDensity density = CountSamples(grid, nearest ? 0 : 1);
     const DensityFigures figures = SummariseDensity(density);
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     WritePngFile(output, DrawDensityMap(density, figures, algorithmName));
 
-    if (!options.quiet) {
-        std::fprintf(stderr, "counted the samples of %s at %u x %u under %s in %s\n",
-                     SectionText(data, section).c_str(), pgu.width, pgu.height,
-                     algorithmName.c_str(), FormatMilliseconds(milliseconds).c_str());
-    }
+    messages.Info("counted the samples of " + DescribeSection(data, chosen.index) + " at " +
+                  std::to_string(options.pgu.width) + " x " + std::to_string(options.pgu.height) +
+                  " under " + algorithmName + " in " + FormatMilliseconds(milliseconds));
     std::printf("footprint       %llu pixels\n",
                 static_cast<unsigned long long>(figures.footprintPixels));
     std::printf("holes           %llu\n", static_cast<unsigned long long>(figures.holes));
@@ -74,9 +70,7 @@ void RunDensityCommand(const DensityOptions& options) {
                 static_cast<unsigned long long>(figures.medianSamples),
                 static_cast<unsigned long long>(figures.mostSamples));
     std::fflush(stdout);
-    if (!options.quiet) {
-        std::fprintf(stderr, "wrote %s\n", PathText(output).c_str());
-    }
+    messages.Info("wrote " + PathText(output));
 }
 
 } // namespace qorwarp

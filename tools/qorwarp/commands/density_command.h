@@ -1,24 +1,25 @@
 #pragma once
 
+#include "common/messages.h"
+#include "common/section_choice.h"
+#include "common/size_option.h"
+
 #include <CLI/CLI.hpp>
 
-#include <optional>
 #include <string>
 
 namespace qorwarp {
 
 struct DensityOptions {
     std::string warping;
-    std::string pgu;
-    std::optional<double> driverHeight;
-    std::optional<double> mirrorRotation;
+    Dimensions pgu;
+    SectionChoice section;
     std::string algorithm = "nearest";
     std::string output; // the heat map, PNG
     bool force = false;
-    bool quiet = false;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
-// The density subcommand and its options.
 CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options);
 
 // Counts the samples each PGU pixel takes in under the algorithm's rule, writes the heat map with

@@ -2,13 +2,13 @@
 
 #include "analysis/driver_view.h"
 #include "analysis/image_comparison.h"
-#include "common/size_option.h"
+#include "common/command_options.h"
+#include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
-#include "host/warp_session.h"
 #include "images/image_file.h"
 #include "pictures/difference_map.h"
-#include "warping_files/section_choice.h"
+#include "warping_files/warping_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,26 +25,14 @@ std::filesystem::path DifferencePath(const PreviewOptions& options) {
     return path;
 }
 
-void RefuseExisting(const std::filesystem::path& path, bool force) {
-    std::error_code error;
-    if (!force && std::filesystem::exists(path, error)) {
-        throw ToolError(PathText(path) + " exists; give --force to replace it.");
-    }
-}
-
 } // namespace
 
 CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
     CLI::App* command = app.add_subcommand(
         "preview", "Show a PGU image as the driver sees it: carried back through the section's "
                    "grid into the input's geometry; with --compare, what the warp costs.");
-    command->add_option("-w,--warping", options.warping, "Warping file")->required();
-    command->add_option_function<double>(
-        "--height", [&options](const double& value) { options.driverHeight = value; },
-        "Driver's eye height (mm)");
-    command->add_option_function<double>(
-        "--rotation", [&options](const double& value) { options.mirrorRotation = value; },
-        "Mirror rotation (degrees)");
+    AddWarpingOption(*command, options.warping, false);
+    AddSectionOptions(*command, options.section, true);
     command->add_option("-i,--input", options.input, "PGU image (a warped output)")->required();
     command->add_option_function<std::string>(
         "--compare", [&options](const std::string& path) { options.compare = path; },
@@ -54,22 +42,44 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
         "--difference", [&options](const std::string& path) { options.difference = path; },
         "Difference map PNG (default: VIEW-difference.png beside the view)");
     command->add_option_function<std::string>(
-        "--view-size", [&options](const std::string& size) { options.viewSize = size; },
+        "--view-size",
+        [&options](const std::string& text) {
+            try {
+                options.viewSize = ParseDimensions(text, "--view-size", 1, 1u << 15, "640x384");
+            } catch (const ToolError& error) {
+                throw CLI::ValidationError(error.what());
+            }
+        },
         "Size of the view WIDTHxHEIGHT (default: the original's size, else the PGU image's)");
-    command->add_flag("-f,--force", options.force, "Replace existing files");
-    command->add_flag("-q,--quiet", options.quiet, "Print errors only");
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
     return command;
 }
 
 void RunPreviewCommand(const PreviewOptions& options) {
+    CheckSectionChoice(options.section, true);
+    const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
-    RefuseExisting(output, options.force);
+    ReadFiles reads;
+    reads.Add(PathOfText(options.warping));
+    reads.Add(PathOfText(options.input));
     if (options.compare) {
-        RefuseExisting(DifferencePath(options), options.force);
+        reads.Add(PathOfText(*options.compare));
+    }
+    CheckOutputFile(output, reads, options.force);
+    if (options.compare) {
+        CheckOutputFile(DifferencePath(options), reads, options.force);
     }
     const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const std::uint32_t section = ChooseSection(data, options.driverHeight, options.mirrorRotation);
+    const ChosenSection chosen = ChooseSection(data, options.section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    if (data.GridColumns < 2 || data.GridRows < 2) {
+        throw ToolError("the grid of " + options.warping +
+                        " has fewer than 2 x 2 points; no view can be made through it.");
+    }
     const Image pguImage = ToRgb(ReadImageFile(PathOfText(options.input)));
     std::optional<Image> original;
     if (options.compare) {
@@ -77,28 +87,27 @@ void RunPreviewCommand(const PreviewOptions& options) {
     }
     Dimensions view{pguImage.width, pguImage.height};
     if (options.viewSize) {
-        view = ParseDimensions(*options.viewSize, "--view-size", 1, 1u << 15, "640x384");
+        view = *options.viewSize;
     } else if (original) {
         view = {original->width, original->height};
     }
     if (original && (original->width != view.width || original->height != view.height)) {
-        throw ToolError("the original " + *options.compare + " is " +
-                        std::to_string(original->width) + " x " + std::to_string(original->height) +
-                        ", the view " + std::to_string(view.width) + " x " +
-                        std::to_string(view.height) + "; leave out --view-size to compare.");
+        throw UsageError(
+            "the original " + *options.compare + " is " + std::to_string(original->width) + " x " +
+            std::to_string(original->height) + ", the view " + std::to_string(view.width) + " x " +
+            std::to_string(view.height) + "; leave out --view-size to compare.");
     }
 
     const qor::WarpInputs grid =
         qor::MakeWarpInputs({pguImage.width, pguImage.height}, {}, nullptr,
-                            {data.GridColumns, data.GridRows}, data.Grids[section].data());
+                            {data.GridColumns, data.GridRows}, data.Grids[chosen.index].data());
     const Image seen = ViewThroughGrid(pguImage, grid, view.width, view.height);
     WritePngFile(output, seen);
-    if (!options.quiet) {
-        std::fprintf(stderr, "viewed %s (%u x %u) through %s into %u x %u\nwrote %s\n",
-                     options.input.c_str(), pguImage.width, pguImage.height,
-                     SectionText(data, section).c_str(), view.width, view.height,
-                     PathText(output).c_str());
-    }
+    messages.Info("viewed " + options.input + " (" + std::to_string(pguImage.width) + " x " +
+                  std::to_string(pguImage.height) + ") through " +
+                  DescribeSection(data, chosen.index) + " into " + std::to_string(view.width) +
+                  " x " + std::to_string(view.height));
+    messages.Info("wrote " + PathText(output));
     if (!original) {
         return;
     }
@@ -112,9 +121,7 @@ void RunPreviewCommand(const PreviewOptions& options) {
     }
     std::printf("largest error %u\n", static_cast<unsigned>(difference.largestError));
     std::fflush(stdout);
-    if (!options.quiet) {
-        std::fprintf(stderr, "wrote %s\n", PathText(differencePath).c_str());
-    }
+    messages.Info("wrote " + PathText(differencePath));
 }
 
 } // namespace qorwarp

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "common/messages.h"
+#include "common/section_choice.h"
+#include "common/size_option.h"
+
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -9,18 +13,16 @@ namespace qorwarp {
 
 struct PreviewOptions {
     std::string warping;
-    std::optional<double> driverHeight;
-    std::optional<double> mirrorRotation;
+    SectionChoice section;
     std::string input;                     // the PGU image, a warped output
     std::optional<std::string> compare;    // the original input image
     std::string output;                    // the view, PNG
     std::optional<std::string> difference; // the difference map; beside the view by default
-    std::optional<std::string> viewSize;   // default: the original's size, else the PGU image's
+    std::optional<Dimensions> viewSize;    // default: the original's size, else the PGU image's
     bool force = false;
-    bool quiet = false;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
-// The preview subcommand and its options.
 CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options);
 
 // Carries a PGU image back through the chosen section's grid into the input's geometry, as the

@@ -1,27 +1,24 @@
 #pragma once
 
+#include "common/messages.h"
+#include "common/size_option.h"
+#include "common/warp_choice.h"
+
 #include <CLI/CLI.hpp>
 
-#include <optional>
 #include <string>
 
 namespace qorwarp {
 
 struct StreamOptions {
-    std::string warping;
-    std::string pgu;
-    std::string inputSize;
-    std::optional<double> driverHeight;
-    std::optional<double> mirrorRotation;
+    WarpChoice choice;
+    Dimensions inputSize;
     std::string input = "-";  // raw RGB frames; "-" is standard input
     std::string output = "-"; // "-" is standard output
-    std::string algorithm = "nearest";
-    std::optional<std::string> plugin;
     bool force = false;
-    bool quiet = false;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
-// The stream subcommand and its options.
 CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options);
 
 // Warps raw RGB frames of the input size, one after another, through one section: the plug-in

@@ -29,32 +29,11 @@ bool RawFrameReader::ReadFrame(std::span<std::uint8_t> frame) {
     return false;
 }
 
-void RawFrameWriter::WriteFrame(std::span<const std::uint8_t> frame) {
-    if (std::fwrite(frame.data(), 1, frame.size(), stream_) != frame.size()) {
-        throw ToolError("cannot write the frames to " + name_ +
-                        ": the reader stopped or the disk is full.");
-    }
-}
-
-void RawFrameWriter::Finish() {
-    if (std::fflush(stream_) != 0) {
-        throw ToolError("cannot write the frames to " + name_ +
-                        ": the reader stopped or the disk is full.");
-    }
-}
-
 std::FILE* StandardInputForFrames() {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
     return stdin;
-}
-
-std::FILE* StandardOutputForFrames() {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    return stdout;
 }
 
 } // namespace qorwarp

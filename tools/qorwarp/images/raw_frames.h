@@ -27,22 +27,7 @@ class RawFrameReader {
     std::size_t trailingBytes_ = 0;
 };
 
-// Writes whole frames; throws ToolError when the stream refuses them (a closed pipe, a full disk).
-class RawFrameWriter {
-  public:
-    RawFrameWriter(std::FILE* stream, std::string name) : stream_(stream), name_(std::move(name)) {}
-
-    void WriteFrame(std::span<const std::uint8_t> frame);
-    // Throws ToolError when what was written cannot be flushed.
-    void Finish();
-
-  private:
-    std::FILE* stream_;
-    std::string name_;
-};
-
-// Standard input and output switched to binary, so that frame bytes pass unchanged on Windows.
+// Standard input switched to binary, so that frame bytes pass unchanged on Windows.
 std::FILE* StandardInputForFrames();
-std::FILE* StandardOutputForFrames();
 
 } // namespace qorwarp
