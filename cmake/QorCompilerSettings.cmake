@@ -38,3 +38,10 @@ if(QOR_SANITIZE)
         add_link_options(${QOR_SANITIZER_FLAGS})
     endif()
 endif()
+
+# The engine's vector operations in standard C++ on x86-64 too (elsewhere they always are), so that
+# the portable implementation's identity with the reference warp is tested on this machine.
+option(QOR_PORTABLE_LANES "Build the engine's vector operations in standard C++, not SSE2" OFF)
+if(QOR_PORTABLE_LANES)
+    add_compile_definitions(QOR_PORTABLE_LANES)
+endif()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <emmintrin.h>
+#include "warp/vector/lanes.h"
 
 #include <cstdint>
 
@@ -44,15 +44,14 @@ struct AxisLine {
 
 // AxisLine::Category lane by lane: outside from the limit on, otherwise the truncated value plus
 // one where the remainder reaches a half.
-inline __m128i Categories(__m128 z, float limit, std::uint32_t outside) {
-    const __m128i inside = _mm_castps_si128(_mm_cmplt_ps(z, _mm_set1_ps(limit)));
-    const __m128i truncated = _mm_cvttps_epi32(z);
-    const __m128 remainder = _mm_sub_ps(z, _mm_cvtepi32_ps(truncated));
+inline lanes::Int4 Categories(lanes::Float4 z, float limit, std::uint32_t outside) {
+    const lanes::Int4 inside = lanes::LessThan(z, lanes::SplatFloat(limit));
+    const lanes::Int4 truncated = lanes::Truncate(z);
+    const lanes::Float4 remainder = lanes::Subtract(z, lanes::ToFloats(truncated));
     // A comparison that holds is -1 in its lane.
-    const __m128i rounded =
-        _mm_sub_epi32(truncated, _mm_castps_si128(_mm_cmpge_ps(remainder, _mm_set1_ps(0.5f))));
-    return _mm_or_si128(_mm_and_si128(inside, rounded),
-                        _mm_andnot_si128(inside, _mm_set1_epi32(static_cast<int>(outside))));
+    const lanes::Int4 rounded =
+        lanes::Subtract(truncated, lanes::AtLeast(remainder, lanes::SplatFloat(0.5f)));
+    return lanes::Select(inside, rounded, lanes::SplatInt(outside));
 }
 
 // The categories of samples k - 1 and k, Category(At(ty[...])) of both in one evaluation.
@@ -62,13 +61,12 @@ struct CategoryPair {
 };
 
 inline CategoryPair CategoriesAround(const AxisLine& line, const float* ty, std::uint32_t k) {
-    const __m128 t =
-        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ty + k - 1u)));
-    const __m128 z = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(line.d), t), _mm_set1_ps(line.l)),
-                                _mm_set1_ps(line.scale));
-    const __m128i categories = Categories(z, line.limit, line.outside);
-    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(categories)),
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(categories, 4)))};
+    const lanes::Float4 t = lanes::LoadTwoFloats(ty + k - 1u);
+    const lanes::Float4 z = lanes::Multiply(
+        lanes::Add(lanes::Multiply(lanes::SplatFloat(line.d), t), lanes::SplatFloat(line.l)),
+        lanes::SplatFloat(line.scale));
+    const lanes::Int4 categories = Categories(z, line.limit, line.outside);
+    return {lanes::Lane<0>(categories), lanes::Lane<1>(categories)};
 }
 
 // A column's destination lines through one grid cell.

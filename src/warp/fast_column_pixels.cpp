@@ -2,7 +2,7 @@
 
 #include "warp/fast_input_pixels.h"
 
-#include <emmintrin.h>
+#include "warp/vector/lanes.h"
 
 #include <new>
 
@@ -26,14 +26,11 @@ void SelectColumnPixels(ColumnPixels& pixels, const SampleRows& rows, const Warp
     const std::size_t capacity = pixels.runCapacity;
     const std::uint32_t place = PlaceInBlock(pixels.block, ix, in.inputWidth, [&](auto columns) {
         constexpr std::uint32_t kColumns = decltype(columns)::value;
-        const __m128i zero = _mm_setzero_si128();
         ForEachRunPixel<kColumns>(
             rows, in, ix,
             [&](std::uint32_t r, std::uint32_t, std::uint32_t c, std::uint32_t bytes) {
                 // Each byte widened to 16 bits.
-                _mm_storel_epi64(
-                    reinterpret_cast<__m128i*>(tables + c * capacity + r),
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero));
+                lanes::StoreWidenedBytes(tables + c * capacity + r, bytes);
             });
     });
     pixels.pixel = tables + place * capacity;

@@ -22,11 +22,8 @@ namespace {
 
 // A pixel's channels as 32-bit lanes, kCountUnit in the last, from a 32-bit word holding its three
 // bytes at the bottom.
-__m128i PixelLanes(std::uint32_t bytes) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lanes = _mm_unpacklo_epi16(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero), zero);
-    return _mm_or_si128(lanes, _mm_setr_epi32(0, 0, 0, static_cast<int>(kCountUnit)));
+lanes::Int4 PixelLanes(std::uint32_t bytes) {
+    return lanes::Or(lanes::ByteLanes(bytes), lanes::Ints(0, 0, 0, kCountUnit));
 }
 
 } // namespace
@@ -38,20 +35,20 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
     // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
     const auto build = [&](auto columns, auto shortRuns) {
         constexpr std::uint32_t kColumns = decltype(columns)::value;
-        __m128i total[kColumns];
-        for (__m128i& sums : total) {
-            sums = _mm_setzero_si128();
+        lanes::Int4 total[kColumns];
+        for (lanes::Int4& sums : total) {
+            sums = lanes::Zero();
         }
         ForEachRunPixel<kColumns>(
             rows, in, ix,
             [&](std::uint32_t r, std::uint32_t samples, std::uint32_t c, std::uint32_t bytes) {
-                const __m128i once = PixelLanes(bytes);
+                const lanes::Int4 once = PixelLanes(bytes);
                 RunSums& sums = runs[c * capacity + r];
                 StoreQuad(&sums.before, total[c]);
                 StoreQuad(&sums.pixel, once);
-                const __m128i run = decltype(shortRuns)::value ? TimesFewPixels(once, samples)
-                                                               : TimesPixel(once, samples);
-                total[c] = _mm_add_epi32(total[c], run);
+                const lanes::Int4 run = decltype(shortRuns)::value ? TimesFewPixels(once, samples)
+                                                                   : TimesPixel(once, samples);
+                total[c] = lanes::Add(total[c], run);
             });
     };
     const std::uint32_t place = PlaceInBlock(prefix.block, ix, in.inputWidth, [&](auto columns) {

@@ -45,23 +45,19 @@ bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const 
 void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                         std::uint32_t ix);
 
-// n copies of a run added up, lane by lane modulo 2^32 (SSE2 has no 32-bit lane product).
-inline __m128i TimesCount(__m128i run, std::uint32_t n) {
-    const __m128i factor = _mm_set1_epi32(static_cast<int>(n));
-    const __m128i even = _mm_mul_epu32(run, factor);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(run, 32), factor);
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+// n copies of a run added up, lane by lane modulo 2^32.
+inline lanes::Int4 TimesCount(lanes::Int4 run, std::uint32_t n) {
+    return lanes::MultiplyLanes(run, n);
 }
 
 // n copies of a pixel (lanes up to kCountUnit) for n below 2^15: one multiply-add of 16-bit
 // halves, the high halves being 0 on both sides.
-inline __m128i TimesFewPixels(__m128i pixel, std::uint32_t n) {
-    return _mm_madd_epi16(pixel, _mm_set1_epi32(static_cast<int>(n)));
+inline lanes::Int4 TimesFewPixels(lanes::Int4 pixel, std::uint32_t n) {
+    return lanes::MultiplyBySmallFactor(pixel, lanes::SmallFactor(n));
 }
 
 // n copies of a pixel, any n.
-inline __m128i TimesPixel(__m128i pixel, std::uint32_t n) {
+inline lanes::Int4 TimesPixel(lanes::Int4 pixel, std::uint32_t n) {
     return n < 32768u ? TimesFewPixels(pixel, n) : TimesCount(pixel, n);
 }
 
@@ -76,20 +72,20 @@ inline PrefixTables TablesOf(const ColumnPrefix& prefix) {
 }
 
 // PrefixAt where every run of one input row is shorter than 2^15 samples (SampleRows::shortRuns).
-inline __m128i PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
+inline lanes::Int4 PrefixAtInShortRuns(const PrefixTables& tables, std::uint32_t j) {
     const SampleRun at = tables.sampleRuns[j];
-    return _mm_add_epi32(LoadQuad(&tables.runs[at.run].before),
-                         TimesFewPixels(LoadQuad(&tables.runs[at.run].pixel), at.place));
+    return lanes::Add(LoadQuad(&tables.runs[at.run].before),
+                      TimesFewPixels(LoadQuad(&tables.runs[at.run].pixel), at.place));
 }
 
 // The sums over samples 0 to j - 1 of the column (j up to the number of samples).
-inline __m128i PrefixAt(const PrefixTables& tables, std::uint32_t j) {
+inline lanes::Int4 PrefixAt(const PrefixTables& tables, std::uint32_t j) {
     const SampleRun at = tables.sampleRuns[j];
-    return _mm_add_epi32(LoadQuad(&tables.runs[at.run].before),
-                         TimesPixel(LoadQuad(&tables.runs[at.run].pixel), at.place));
+    return lanes::Add(LoadQuad(&tables.runs[at.run].before),
+                      TimesPixel(LoadQuad(&tables.runs[at.run].pixel), at.place));
 }
 
-inline __m128i PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
+inline lanes::Int4 PrefixAt(const ColumnPrefix& prefix, std::uint32_t j) {
     return PrefixAt(TablesOf(prefix), j);
 }
 

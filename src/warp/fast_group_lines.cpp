@@ -1,7 +1,5 @@
 #include "warp/fast_group_lines.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 
 namespace qor {
@@ -9,33 +7,27 @@ namespace {
 
 // One coordinate's lines of four lanes from their values on the top and the bottom grid row;
 // lanes from `lanes` on are left alone.
-void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside,
+void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::uint32_t outside,
                    const FourSpans& spans, std::uint32_t lanes, AxisLine* const* out) {
-    const __m128 d = _mm_sub_ps(bottom, top);
-    const __m128 factor = _mm_set1_ps(scale);
-    const __m128 z0 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, spans.t0), top), factor);
-    const __m128 z1 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, spans.t1), top), factor);
+    const lanes::Float4 d = lanes::Subtract(bottom, top);
+    const lanes::Float4 factor = lanes::SplatFloat(scale);
+    const lanes::Float4 z0 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t0), top), factor);
+    const lanes::Float4 z1 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t1), top), factor);
     const float limit = static_cast<float>(outside) - 0.5f;
-    // The estimate's slope, used only where the category changes (elsewhere it may be infinite
-    // or not a number, which nothing reads).
-    const __m128d low =
-        _mm_div_pd(_mm_load_pd(spans.steps), _mm_sub_pd(_mm_cvtps_pd(z1), _mm_cvtps_pd(z0)));
-    const __m128d high =
-        _mm_div_pd(_mm_load_pd(spans.steps + 2), _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(z1, z1)),
-                                                            _mm_cvtps_pd(_mm_movehl_ps(z0, z0))));
     alignas(16) float slopes[4];
     alignas(16) float offsets[4];
     alignas(16) float starts[4];
     alignas(16) std::uint32_t firsts[4];
     alignas(16) std::uint32_t lasts[4];
     alignas(16) double perUnit[4];
-    _mm_store_ps(slopes, d);
-    _mm_store_ps(offsets, top);
-    _mm_store_ps(starts, z0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), Categories(z0, limit, outside));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), Categories(z1, limit, outside));
-    _mm_store_pd(perUnit, low);
-    _mm_store_pd(perUnit + 2, high);
+    lanes::StoreFloats(slopes, d);
+    lanes::StoreFloats(offsets, top);
+    lanes::StoreFloats(starts, z0);
+    lanes::StoreInts(firsts, Categories(z0, limit, outside));
+    lanes::StoreInts(lasts, Categories(z1, limit, outside));
+    // The estimate's slope, used only where the category changes (elsewhere it may be infinite
+    // or not a number, which nothing reads).
+    lanes::DivideByWidenedDifferences(spans.steps, z1, z0, perUnit);
     for (std::uint32_t k = 0; k < lanes; ++k) {
         const bool rising = lasts[k] >= firsts[k];
         const std::uint32_t changes = rising ? lasts[k] - firsts[k] : firsts[k] - lasts[k];
@@ -54,13 +46,14 @@ void MakeFourLines(__m128 top, __m128 bottom, float scale, std::uint32_t outside
 }
 
 // Each edge as the reference interpolates it along the grid row: (right - left) x tx + left.
-__m128 Along(__m128 left, __m128 right, __m128 tx) {
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(right, left), tx), left);
+lanes::Float4 Along(lanes::Float4 left, lanes::Float4 right, lanes::Float4 tx) {
+    return lanes::Add(lanes::Multiply(lanes::Subtract(right, left), tx), left);
 }
 
 // Both lines of four lanes, from their cells' corners (each a vector over the lanes).
-void MakeFourSegmentLines(const LineFrame& frame, const __m128 (&corners)[8], __m128 tx,
-                          const FourSpans& spans, std::uint32_t lanes, SegmentLines* lines) {
+void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&corners)[8],
+                          lanes::Float4 tx, const FourSpans& spans, std::uint32_t lanes,
+                          SegmentLines* lines) {
     // corners: p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y.
     AxisLine* xs[4];
     AxisLine* ys[4];
@@ -84,12 +77,13 @@ void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
 void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
                     const float* tx, std::uint32_t count, SegmentLines* lines) {
     const auto [p00, p01, p10, p11] = corners;
-    const __m128 cell[8] = {_mm_set1_ps(p00.x), _mm_set1_ps(p00.y), _mm_set1_ps(p01.x),
-                            _mm_set1_ps(p01.y), _mm_set1_ps(p10.x), _mm_set1_ps(p10.y),
-                            _mm_set1_ps(p11.x), _mm_set1_ps(p11.y)};
+    const lanes::Float4 cell[8] = {lanes::SplatFloat(p00.x), lanes::SplatFloat(p00.y),
+                                   lanes::SplatFloat(p01.x), lanes::SplatFloat(p01.y),
+                                   lanes::SplatFloat(p10.x), lanes::SplatFloat(p10.y),
+                                   lanes::SplatFloat(p11.x), lanes::SplatFloat(p11.y)};
     FourSpans spans{};
-    spans.t0 = _mm_set1_ps(frame.ty[segment.first]);
-    spans.t1 = _mm_set1_ps(frame.ty[segment.end - 1u]);
+    spans.t0 = lanes::SplatFloat(frame.ty[segment.first]);
+    spans.t1 = lanes::SplatFloat(frame.ty[segment.end - 1u]);
     for (std::uint32_t k = 0; k < 4u; ++k) {
         SetSpan(spans, k, segment);
     }
@@ -100,7 +94,7 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
         for (std::uint32_t k = 0; k < 4u; ++k) {
             weights[k] = tx[base + std::min(k, lanes - 1u)];
         }
-        MakeFourSegmentLines(frame, cell, _mm_load_ps(weights), spans, lanes, lines + base);
+        MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, lanes, lines + base);
     }
 }
 
@@ -125,15 +119,15 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
             t1[k] = frame.ty[segments[s].end - 1u];
             SetSpan(four.spans, k, segments[s]);
         }
-        four.spans.t0 = _mm_load_ps(t0);
-        four.spans.t1 = _mm_load_ps(t1);
+        four.spans.t0 = lanes::LoadFloats(t0);
+        four.spans.t1 = lanes::LoadFloats(t1);
         // From one row per lane to one vector per coordinate.
         for (std::uint32_t half = 0; half < 2u; ++half) {
-            __m128 a = _mm_load_ps(points[half][0]);
-            __m128 b = _mm_load_ps(points[half][1]);
-            __m128 c = _mm_load_ps(points[half][2]);
-            __m128 d = _mm_load_ps(points[half][3]);
-            _MM_TRANSPOSE4_PS(a, b, c, d);
+            lanes::Float4 a = lanes::LoadFloats(points[half][0]);
+            lanes::Float4 b = lanes::LoadFloats(points[half][1]);
+            lanes::Float4 c = lanes::LoadFloats(points[half][2]);
+            lanes::Float4 d = lanes::LoadFloats(points[half][3]);
+            lanes::Transpose(a, b, c, d);
             four.corners[4u * half] = a;
             four.corners[4u * half + 1u] = b;
             four.corners[4u * half + 2u] = c;
@@ -144,7 +138,7 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
 
 void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32_t count, float tx,
                      SegmentLines* lines) {
-    const __m128 weight = _mm_set1_ps(tx);
+    const lanes::Float4 weight = lanes::SplatFloat(tx);
     for (std::uint32_t base = 0; base < count; base += 4u) {
         const FourCells& four = cells[base / 4u];
         MakeFourSegmentLines(frame, four.corners, weight, four.spans, four.lanes, lines + base);

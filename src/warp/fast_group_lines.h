@@ -4,7 +4,7 @@
 #include "warp/fast_cell_corners.h"
 #include "warp/fast_sample_lattice.h"
 
-#include <emmintrin.h>
+#include "warp/vector/lanes.h"
 
 #include <cstdint>
 
@@ -32,8 +32,8 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
 // Where four lines run: per lane the weight across the grid rows at the segment's first and last
 // sample, the steps between the two and the first sample.
 struct FourSpans {
-    __m128 t0;
-    __m128 t1;
+    lanes::Float4 t0;
+    lanes::Float4 t1;
     alignas(16) double steps[4];
     std::uint32_t first[4];
 };
@@ -42,7 +42,7 @@ struct FourSpans {
 // corners one vector per coordinate (p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y) and
 // the spans. The same for every column between the same two grid columns.
 struct FourCells {
-    __m128 corners[8];
+    lanes::Float4 corners[8];
     FourSpans spans;
     std::uint32_t lanes;
 };

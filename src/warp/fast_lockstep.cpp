@@ -39,16 +39,13 @@ std::uint32_t LanesIn(std::uint32_t mask) {
 }
 
 // A lane count (below 2^16) as the factor Times takes.
-__m128i Factor(std::uint32_t n) {
-    return _mm_set1_epi16(static_cast<short>(n));
+lanes::Int4 Factor(std::uint32_t n) {
+    return lanes::HalfwordFactor(n);
 }
 
-// n copies of a run added up, lane by lane modulo 2^32: the products of the lanes' low and high
-// halves with the factor n, recombined.
-__m128i Times(__m128i run, __m128i factor) {
-    const __m128i low = _mm_mullo_epi16(run, factor);
-    const __m128i high = _mm_mulhi_epu16(run, factor);
-    return _mm_add_epi32(low, _mm_slli_epi32(high, 16));
+// n copies of a run added up, lane by lane modulo 2^32.
+lanes::Int4 Times(lanes::Int4 run, lanes::Int4 factor) {
+    return lanes::MultiplyByHalfwordFactor(run, factor);
 }
 
 // The lanes go up (kRising) or down the rows of the segment together. All read the same input
@@ -123,13 +120,13 @@ template <bool kRising> class Lockstep {
             slopes[lane] = slopes[0];
             offsets[lane] = offsets[0];
         }
-        boundSlopes_ = _mm_setr_ps(slopeLow, slopeHigh, slopeLow, slopeHigh);
-        boundOffsets_ = _mm_setr_ps(offsetLow, offsetHigh, offsetLow, offsetHigh);
-        scale_ = _mm_set1_ps(group_.lines[0].y.scale);
+        boundSlopes_ = lanes::Floats(slopeLow, slopeHigh, slopeLow, slopeHigh);
+        boundOffsets_ = lanes::Floats(offsetLow, offsetHigh, offsetLow, offsetHigh);
+        scale_ = lanes::SplatFloat(group_.lines[0].y.scale);
         allLanes_ = (1u << count) - 1u;
         for (std::uint32_t v = 0; v < kVectors; ++v) {
-            slopes_[v] = _mm_load_ps(slopes + 4u * v);
-            offsets_[v] = _mm_load_ps(offsets + 4u * v);
+            slopes_[v] = lanes::LoadFloats(slopes + 4u * v);
+            offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
         }
 
         FindColumnChanges();
@@ -202,8 +199,8 @@ template <bool kRising> class Lockstep {
     // Whether a line at y has passed a boundary, the way the lanes go.
     static bool Reached(float y, float boundary) { return kRising ? y >= boundary : y < boundary; }
 
-    static __m128 Reached(__m128 y, __m128 boundary) {
-        return kRising ? _mm_cmpge_ps(y, boundary) : _mm_cmplt_ps(y, boundary);
+    static lanes::Int4 Reached(lanes::Float4 y, lanes::Float4 boundary) {
+        return kRising ? lanes::AtLeast(y, boundary) : lanes::LessThan(y, boundary);
     }
 
     // How far the estimate moves from one row's boundary to the next.
@@ -242,18 +239,18 @@ template <bool kRising> class Lockstep {
         std::uint32_t highLanes = lanesIn_[high];
         // A lane count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t lanes) {
-            return kShortSteps ? _mm_set1_epi32(static_cast<int>(lanes)) : Factor(lanes);
+            return kShortSteps ? lanes::SmallFactor(lanes) : Factor(lanes);
         };
-        const auto scaled = [](__m128i step, __m128i factor) {
-            return kShortSteps ? _mm_madd_epi16(step, factor) : Times(step, factor);
+        const auto scaled = [](lanes::Int4 step, lanes::Int4 factor) {
+            return kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
         };
-        __m128i lowFactor = factorOf(lowLanes);
-        __m128i highFactor = factorOf(highLanes);
+        lanes::Int4 lowFactor = factorOf(lowLanes);
+        lanes::Int4 highFactor = factorOf(highLanes);
         // What the slots carry into the next row beyond their lane counts.
-        __m128i lowCarry = corrections_[low];
-        __m128i highCarry = corrections_[high];
-        corrections_[low] = _mm_setzero_si128();
-        corrections_[high] = _mm_setzero_si128();
+        lanes::Int4 lowCarry = corrections_[low];
+        lanes::Int4 highCarry = corrections_[high];
+        corrections_[low] = lanes::Zero();
+        corrections_[high] = lanes::Zero();
         corrected_ = 0;
         const double samplesPerRow = SamplesPerRow();
         // Estimates whose guess needs no clamping to the segment; the others are left to the
@@ -265,11 +262,11 @@ template <bool kRising> class Lockstep {
         const auto prefixAt = [&prefix](std::uint32_t j) {
             return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
         };
-        __m128i previous = previous_;
+        lanes::Int4 previous = previous_;
         std::uint32_t previousSample = previousSample_;
         // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
         // Each cell takes one row's run here, so no total can pass 2^32 before that.
-        __m128i totals = _mm_setzero_si128();
+        lanes::Int4 totals = lanes::Zero();
         // The estimate only grows from here on.
         if (!(estimate >= lowestEstimate)) {
             lowEnd = lowCell;
@@ -307,19 +304,19 @@ template <bool kRising> class Lockstep {
                         leaves = true;
                         break;
                     }
-                    const __m128i moved = _mm_sub_epi32(prefixAt(change.sample), previous);
+                    const lanes::Int4 moved = lanes::Subtract(prefixAt(change.sample), previous);
                     const std::uint32_t bit = 1u << change.lane;
                     std::uint32_t& from = slotOf_[change.lane];
                     slotLanes_[from] &= ~bit;
                     slotLanes_[change.slot] |= bit;
                     if (from == low) {
-                        lowCarry = _mm_add_epi32(lowCarry, moved);
-                        highCarry = _mm_sub_epi32(highCarry, moved);
+                        lowCarry = lanes::Add(lowCarry, moved);
+                        highCarry = lanes::Subtract(highCarry, moved);
                         --lowLanes;
                         ++highLanes;
                     } else {
-                        highCarry = _mm_add_epi32(highCarry, moved);
-                        lowCarry = _mm_sub_epi32(lowCarry, moved);
+                        highCarry = lanes::Add(highCarry, moved);
+                        lowCarry = lanes::Subtract(lowCarry, moved);
                         --highLanes;
                         ++lowLanes;
                     }
@@ -336,38 +333,39 @@ template <bool kRising> class Lockstep {
             }
             estimate += samplesPerRow;
             boundary += kBoundaryStep;
-            const __m128i reached = prefixAt(guess);
-            const __m128i step = _mm_sub_epi32(reached, previous);
+            const lanes::Int4 reached = prefixAt(guess);
+            const lanes::Int4 step = lanes::Subtract(reached, previous);
             previous = reached;
             previousSample = guess;
             // The slots' runs end at the guess; an early lane's last sample goes to the next row,
             // a late lane's first sample of the next row comes to this one.
-            __m128i lowNext = _mm_setzero_si128();
-            __m128i highNext = _mm_setzero_si128();
+            lanes::Int4 lowNext = lanes::Zero();
+            lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                const __m128i pixelBefore =
+                const lanes::Int4 pixelBefore =
                     LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
-                const __m128i pixelAt = LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
-                const __m128i lowOffset =
+                const lanes::Int4 pixelAt =
+                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
+                const lanes::Int4 lowOffset =
                     NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
-                const __m128i highOffset =
+                const lanes::Int4 highOffset =
                     NearOffset(slotLanes_[high], early, late, pixelBefore, pixelAt);
-                lowCarry = _mm_add_epi32(lowCarry, lowOffset);
-                highCarry = _mm_add_epi32(highCarry, highOffset);
-                lowNext = _mm_sub_epi32(lowNext, lowOffset);
-                highNext = _mm_sub_epi32(highNext, highOffset);
+                lowCarry = lanes::Add(lowCarry, lowOffset);
+                highCarry = lanes::Add(highCarry, highOffset);
+                lowNext = lanes::Subtract(lowNext, lowOffset);
+                highNext = lanes::Subtract(highNext, highOffset);
             }
-            const __m128i lowTotal =
-                _mm_add_epi32(LoadQuad(lowCell), _mm_add_epi32(scaled(step, lowFactor), lowCarry));
-            const __m128i highTotal = _mm_add_epi32(
-                LoadQuad(lowCell + toHigh), _mm_add_epi32(scaled(step, highFactor), highCarry));
+            const lanes::Int4 lowTotal =
+                lanes::Add(LoadQuad(lowCell), lanes::Add(scaled(step, lowFactor), lowCarry));
+            const lanes::Int4 highTotal = lanes::Add(
+                LoadQuad(lowCell + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
             StoreQuad(lowCell, lowTotal);
             StoreQuad(lowCell + toHigh, highTotal);
-            totals = _mm_or_si128(totals, _mm_or_si128(lowTotal, highTotal));
+            totals = lanes::Or(totals, lanes::Or(lowTotal, highTotal));
             lowCarry = lowNext;
             highCarry = highNext;
         }
-        if ((_mm_movemask_ps(_mm_castsi128_ps(totals)) & 8) != 0) {
+        if ((lanes::SignBits(totals) & 8u) != 0) {
             SpillCells(startCell, lowCell, toHigh);
         }
         row = static_cast<std::uint32_t>(lowCell - lowColumn);
@@ -392,17 +390,15 @@ template <bool kRising> class Lockstep {
         PixelSums& sums = *target_.sums;
         for (LaneQuad* cell = from; cell != to; cell += kCellStep) {
             for (LaneQuad* slotCell : {cell, cell + toHigh}) {
-                const __m128i total = LoadQuad(slotCell);
-                if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
+                const lanes::Int4 total = LoadQuad(slotCell);
+                if ((lanes::SignBits(total) & 8u) != 0) {
                     SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);
                 }
             }
         }
     }
 
-    static bool IsZero(__m128i value) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(value, _mm_setzero_si128())) == 0xFFFF;
-    }
+    static bool IsZero(lanes::Int4 value) { return lanes::AllZero(value); }
 
     float LaneY(std::uint32_t lane, std::uint32_t k) const {
         return group_.lines[lane].y.At(ty_[k]);
@@ -411,11 +407,10 @@ template <bool kRising> class Lockstep {
     // Which bound lines have reached the boundary, one sample before the guess and at it: bits
     // 0 and 1 the lower and the upper line before it, bits 2 and 3 at it.
     int BoundsAt(std::uint32_t guess, float boundary) const {
-        const __m128 pair =
-            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ty_ + guess - 1u)));
-        const __m128 t = _mm_unpacklo_ps(pair, pair);
-        const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(boundSlopes_, t), boundOffsets_), scale_);
-        return _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(boundary)));
+        const lanes::Float4 t = lanes::LoadEachTwice(ty_ + guess - 1u);
+        const lanes::Float4 y =
+            lanes::Multiply(lanes::Add(lanes::Multiply(boundSlopes_, t), boundOffsets_), scale_);
+        return static_cast<int>(lanes::SignBits(lanes::AtLeast(y, lanes::SplatFloat(boundary))));
     }
 
     // Going up, no lane crosses before the guess when the upper line is short of the boundary
@@ -427,12 +422,13 @@ template <bool kRising> class Lockstep {
 
     // The lanes whose line at sample k has reached the boundary.
     std::uint32_t ReachedAt(std::uint32_t k, float boundary) const {
-        const __m128 t = _mm_set1_ps(ty_[k]);
-        const __m128 target = _mm_set1_ps(boundary);
+        const lanes::Float4 t = lanes::SplatFloat(ty_[k]);
+        const lanes::Float4 target = lanes::SplatFloat(boundary);
         std::uint32_t mask = 0;
         for (std::uint32_t v = 0; v < kVectors; ++v) {
-            const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(slopes_[v], t), offsets_[v]), scale_);
-            mask |= static_cast<std::uint32_t>(_mm_movemask_ps(Reached(y, target))) << (4u * v);
+            const lanes::Float4 y =
+                lanes::Multiply(lanes::Add(lanes::Multiply(slopes_[v], t), offsets_[v]), scale_);
+            mask |= static_cast<std::uint32_t>(lanes::SignBits(Reached(y, target))) << (4u * v);
         }
         return mask & allLanes_;
     }
@@ -466,11 +462,11 @@ template <bool kRising> class Lockstep {
     // What a slot's run to the guess is off by for its lanes that cross one sample before the
     // guess or one after (pixels of those two samples); its next row is off by as much the other
     // way.
-    static __m128i NearOffset(std::uint32_t lanes, std::uint32_t early, std::uint32_t late,
-                              __m128i pixelBefore, __m128i pixelAt) {
+    static lanes::Int4 NearOffset(std::uint32_t lanes, std::uint32_t early, std::uint32_t late,
+                                  lanes::Int4 pixelBefore, lanes::Int4 pixelAt) {
         // At most kLockstepLanes copies of a pixel.
-        return _mm_sub_epi32(TimesFewPixels(pixelAt, LanesIn(lanes & late)),
-                             TimesFewPixels(pixelBefore, LanesIn(lanes & early)));
+        return lanes::Subtract(TimesFewPixels(pixelAt, LanesIn(lanes & late)),
+                               TimesFewPixels(pixelBefore, LanesIn(lanes & early)));
     }
 
     // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
@@ -598,8 +594,8 @@ template <bool kRising> class Lockstep {
         return nextChange_ < changeCount_ ? changes_[nextChange_].sample : end_;
     }
 
-    void Correct(std::uint32_t slot, __m128i amount) {
-        corrections_[slot] = _mm_add_epi32(corrections_[slot], amount);
+    void Correct(std::uint32_t slot, lanes::Int4 amount) {
+        corrections_[slot] = lanes::Add(corrections_[slot], amount);
         corrected_ |= 1u << slot;
     }
 
@@ -612,7 +608,7 @@ template <bool kRising> class Lockstep {
             if (change.done || change.sample >= crossingOf(change.lane)) {
                 continue;
             }
-            const __m128i moved = _mm_sub_epi32(PrefixAt(prefix_, change.sample), previous_);
+            const lanes::Int4 moved = lanes::Subtract(PrefixAt(prefix_, change.sample), previous_);
             const std::uint32_t bit = 1u << change.lane;
             const std::uint32_t old = slotOf_[change.lane];
             Correct(old, moved);
@@ -624,7 +620,7 @@ template <bool kRising> class Lockstep {
             const std::uint32_t slot = change.slot;
             slotOf_[change.lane] = slot;
             slotLanes_[slot] |= bit;
-            Correct(slot, _mm_sub_epi32(_mm_setzero_si128(), moved));
+            Correct(slot, lanes::Subtract(lanes::Zero(), moved));
             factor_[slot] = Factor(++lanesIn_[slot]);
             occupied_ |= 1u << slot;
             change.done = true;
@@ -632,7 +628,7 @@ template <bool kRising> class Lockstep {
         firstChange_ = FirstPendingChange();
     }
 
-    void AddRow(std::uint32_t slot, std::uint32_t row, __m128i run) {
+    void AddRow(std::uint32_t slot, std::uint32_t row, lanes::Int4 run) {
         if (inside_ || (xLow_ + slot < target_.pguWidth && row < target_.pguHeight)) {
             AddRun(*target_.sums, columnStart_[slot] + row, run);
         }
@@ -640,15 +636,15 @@ template <bool kRising> class Lockstep {
 
     // Every lane crossed at sample k.
     void FlushAt(std::uint32_t row, std::uint32_t k) {
-        const __m128i reached = PrefixAt(prefix_, k);
-        const __m128i step = _mm_sub_epi32(reached, previous_);
+        const lanes::Int4 reached = PrefixAt(prefix_, k);
+        const lanes::Int4 step = lanes::Subtract(reached, previous_);
         const std::uint32_t corrected = corrected_;
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            __m128i run = Times(step, factor_[slot]);
+            lanes::Int4 run = Times(step, factor_[slot]);
             if (((corrected >> slot) & 1u) != 0) {
-                run = _mm_add_epi32(run, corrections_[slot]);
-                corrections_[slot] = _mm_setzero_si128();
+                run = lanes::Add(run, corrections_[slot]);
+                corrections_[slot] = lanes::Zero();
             }
             AddRow(slot, row, run);
         }
@@ -661,22 +657,22 @@ template <bool kRising> class Lockstep {
     // FlushSpread, with each slot's distance from the guess made of the two samples' pixels.
     void FlushNear(std::uint32_t row, std::uint32_t guess, std::uint32_t early,
                    std::uint32_t late) {
-        const __m128i atGuess = PrefixAt(prefix_, guess);
-        const __m128i pixelBefore = SamplePixel(guess - 1u);
-        const __m128i pixelAt = SamplePixel(guess);
-        const __m128i step = _mm_sub_epi32(atGuess, previous_);
+        const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
+        const lanes::Int4 pixelBefore = SamplePixel(guess - 1u);
+        const lanes::Int4 pixelAt = SamplePixel(guess);
+        const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
         const std::uint32_t corrected = corrected_;
         std::uint32_t offSlots = 0;
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
             const std::uint32_t lanes = slotLanes_[slot];
-            const __m128i offset = NearOffset(lanes, early, late, pixelBefore, pixelAt);
-            __m128i run = _mm_add_epi32(Times(step, factor_[slot]), offset);
+            const lanes::Int4 offset = NearOffset(lanes, early, late, pixelBefore, pixelAt);
+            lanes::Int4 run = lanes::Add(Times(step, factor_[slot]), offset);
             if (((corrected >> slot) & 1u) != 0) {
-                run = _mm_add_epi32(run, corrections_[slot]);
+                run = lanes::Add(run, corrections_[slot]);
             }
             AddRow(slot, row, run);
-            corrections_[slot] = _mm_sub_epi32(_mm_setzero_si128(), offset);
+            corrections_[slot] = lanes::Subtract(lanes::Zero(), offset);
             offSlots |= (lanes & (early | late)) != 0 ? 1u << slot : 0u;
         }
         corrected_ = offSlots;
@@ -685,40 +681,41 @@ template <bool kRising> class Lockstep {
     }
 
     // The input pixel sample k reads, kCountUnit in the last lane.
-    __m128i SamplePixel(std::uint32_t k) const {
+    lanes::Int4 SamplePixel(std::uint32_t k) const {
         return LoadQuad(&prefix_.runs[prefix_.sampleRuns[k].run].pixel);
     }
 
     // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's
     // distance from it goes into its slot's run now and, the other way, into its correction.
     void FlushSpread(std::uint32_t row, std::uint32_t guess) {
-        const __m128i atGuess = PrefixAt(prefix_, guess);
-        const __m128i oneBefore = _mm_sub_epi32(PrefixAt(prefix_, guess - 1u), atGuess);
-        const __m128i oneAfter = _mm_sub_epi32(PrefixAt(prefix_, guess + 1u), atGuess);
-        __m128i offsets[kSlots]{};
+        const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
+        const lanes::Int4 oneBefore = lanes::Subtract(PrefixAt(prefix_, guess - 1u), atGuess);
+        const lanes::Int4 oneAfter = lanes::Subtract(PrefixAt(prefix_, guess + 1u), atGuess);
+        lanes::Int4 offsets[kSlots]{};
         std::uint32_t offSlots = 0;
         for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
             const std::uint32_t k = crossing_[lane];
             if (k == guess) {
                 continue;
             }
-            const __m128i offset = k == guess - 1u   ? oneBefore
-                                   : k == guess + 1u ? oneAfter
-                                                     : _mm_sub_epi32(PrefixAt(prefix_, k), atGuess);
+            const lanes::Int4 offset = k == guess - 1u ? oneBefore
+                                       : k == guess + 1u
+                                           ? oneAfter
+                                           : lanes::Subtract(PrefixAt(prefix_, k), atGuess);
             const std::uint32_t slot = slotOf_[lane];
-            offsets[slot] = _mm_add_epi32(offsets[slot], offset);
+            offsets[slot] = lanes::Add(offsets[slot], offset);
             offSlots |= 1u << slot;
         }
-        const __m128i step = _mm_sub_epi32(atGuess, previous_);
+        const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
         const std::uint32_t corrected = corrected_;
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            __m128i run = _mm_add_epi32(Times(step, factor_[slot]), offsets[slot]);
+            lanes::Int4 run = lanes::Add(Times(step, factor_[slot]), offsets[slot]);
             if (((corrected >> slot) & 1u) != 0) {
-                run = _mm_add_epi32(run, corrections_[slot]);
+                run = lanes::Add(run, corrections_[slot]);
             }
             AddRow(slot, row, run);
-            corrections_[slot] = _mm_sub_epi32(_mm_setzero_si128(), offsets[slot]);
+            corrections_[slot] = lanes::Subtract(lanes::Zero(), offsets[slot]);
         }
         corrected_ = offSlots;
         previous_ = atGuess;
@@ -738,11 +735,11 @@ template <bool kRising> class Lockstep {
     bool inside_ = false;
     // Members without an initial value are set in Run before their first use; those that gather
     // start at 0.
-    __m128 boundSlopes_;
-    __m128 boundOffsets_;
-    __m128 scale_;
-    __m128 slopes_[kVectors];
-    __m128 offsets_[kVectors];
+    lanes::Float4 boundSlopes_;
+    lanes::Float4 boundOffsets_;
+    lanes::Float4 scale_;
+    lanes::Float4 slopes_[kVectors];
+    lanes::Float4 offsets_[kVectors];
     std::uint32_t slotOf_[kLockstepLanes];
     struct ColumnChange {
         std::uint32_t sample; // the first sample in the new column
@@ -757,13 +754,13 @@ template <bool kRising> class Lockstep {
     std::uint32_t firstChange_ = 0;
     // The prefix sums at the previous boundary (at sample previousSample_), where the slots' runs
     // start unless corrected.
-    __m128i previous_;
+    lanes::Int4 previous_;
     std::uint32_t previousSample_ = 0;
     std::uint32_t lanesIn_[kSlots]{};
     std::uint32_t slotLanes_[kSlots]{}; // mask of the lanes in each slot
-    __m128i factor_[kSlots];            // the slot's lane count, for Times
+    lanes::Int4 factor_[kSlots];        // the slot's lane count, for Times
     std::size_t columnStart_[kSlots];
-    __m128i corrections_[kSlots]{};
+    lanes::Int4 corrections_[kSlots]{};
     std::uint32_t occupied_ = 0;  // slots holding lanes
     std::uint32_t corrected_ = 0; // slots with a correction; the others' are 0
     bool resume_ = false;         // the steady run stopped only to move its slots on

@@ -181,7 +181,7 @@ void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
     sums.zeroedColumns = std::max(sums.zeroedColumns, end);
 }
 
-void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell) {
+void SpillPixel(PixelSums& sums, std::size_t cellIndex, lanes::Int4 cell) {
     // The column in flight on the cell's place in the ring (in no ring, the cell's column).
     const std::size_t slot = cellIndex / sums.columnCells;
     const std::size_t x = sums.averagedColumns + ((slot - sums.averagedColumns) & sums.columnMask);
@@ -190,53 +190,45 @@ void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell) {
     LaneQuad total;
     StoreQuad(&total, cell);
     CellTotals(total, record.sum, record.count);
-    StoreQuad(sums.cells.get() + cellIndex, _mm_setzero_si128());
+    StoreQuad(sums.cells.get() + cellIndex, lanes::Zero());
 }
 
 namespace {
 
 // The count lanes of four cells, in order.
-__m128i CountLanes(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
-    return _mm_unpackhi_epi64(_mm_unpackhi_epi32(c0, c1), _mm_unpackhi_epi32(c2, c3));
+lanes::Int4 CountLanes(lanes::Int4 c0, lanes::Int4 c1, lanes::Int4 c2, lanes::Int4 c3) {
+    return lanes::LastLanes(c0, c1, c2, c3);
 }
 
 // Whether all four cells hold at most 2^16 samples, so that their averages come from
 // single-precision division, as in Divide.
-bool CountsBelowLimit(__m128i countLanes) {
+bool CountsBelowLimit(lanes::Int4 countLanes) {
     // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
-    const __m128i limit = _mm_set1_epi32(static_cast<int>(65536u * kCountUnit));
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(countLanes, limit)) == 0;
+    return !lanes::AnyGreater(countLanes, lanes::SplatInt(65536u * kCountUnit));
 }
 
 // The truncated averages of three channels over their counts. Where the count is 0 the sums are 0
 // too: 0 / 0 is not a number (all exceptions are masked), which converts to the integer 0x80000000
 // and packs to the byte 0 (WriteFour packs with signed, then unsigned saturation).
-__m128i Averages(__m128 sums, __m128 counts) {
-    return _mm_cvttps_epi32(_mm_div_ps(sums, counts));
+lanes::Int4 Averages(lanes::Float4 sums, lanes::Float4 counts) {
+    return lanes::Truncate(lanes::Divide(sums, counts));
 }
 
 // Four pixels (their cells and count lanes, counts at most 2^16) to twelve output bytes.
-void WriteFour(__m128i c0, __m128i c1, __m128i c2, __m128i c3, __m128i countLanes,
-               std::uint8_t* target) {
+void WriteFour(lanes::Int4 c0, lanes::Int4 c1, lanes::Int4 c2, lanes::Int4 c3,
+               lanes::Int4 countLanes, std::uint8_t* target) {
     static_assert(kCountUnit == 256);
-    const __m128 q0 = _mm_cvtepi32_ps(c0);
-    const __m128 q1 = _mm_cvtepi32_ps(c1);
-    const __m128 q2 = _mm_cvtepi32_ps(c2);
-    const __m128 q3 = _mm_cvtepi32_ps(c3);
-    const __m128 counts = _mm_cvtepi32_ps(_mm_srli_epi32(countLanes, 8));
+    const lanes::Float4 cells[4] = {lanes::ToFloats(c0), lanes::ToFloats(c1), lanes::ToFloats(c2),
+                                    lanes::ToFloats(c3)};
+    const lanes::Float4 counts = lanes::ToFloats(lanes::ShiftRight<8>(countLanes));
     // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, each over its count.
-    const __m128 b0c0r1 = _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(0, 0, 3, 2));
-    const __m128 first = _mm_shuffle_ps(q0, b0c0r1, _MM_SHUFFLE(2, 0, 1, 0));
-    const __m128 second = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(1, 0, 2, 1));
-    const __m128 b2r3 = _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 2, 2));
-    const __m128 third = _mm_shuffle_ps(b2r3, q3, _MM_SHUFFLE(2, 1, 2, 0));
-    const __m128i a = Averages(first, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(1, 0, 0, 0)));
-    const __m128i b = Averages(second, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(2, 2, 1, 1)));
-    const __m128i c = Averages(third, _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(3, 3, 3, 2)));
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
-    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
-    std::memcpy(target + 8, &last, sizeof last);
+    lanes::Float4 channels[3];
+    lanes::Float4 channelCounts[3];
+    lanes::ChannelsInOutputOrder(cells, channels);
+    lanes::CountsInOutputOrder(counts, channelCounts);
+    lanes::StoreSaturatedBytes(target, Averages(channels[0], channelCounts[0]),
+                               Averages(channels[1], channelCounts[1]),
+                               Averages(channels[2], channelCounts[2]));
 }
 
 // Under "Nearest", per count c (at most five) the factor ceil(2^15 / c) in the three channel lanes
@@ -253,27 +245,11 @@ constexpr std::uint64_t kFiveFactors[6] = {FiveFactor(0), FiveFactor(1), FiveFac
 
 // Four pixels under "Nearest" to twelve output bytes, each channel's quotient one 16-bit product.
 void WriteFourFew(FiveCell c0, FiveCell c1, FiveCell c2, FiveCell c3, std::uint8_t* target) {
-    const auto pair = [](std::uint64_t low, std::uint64_t high) {
-        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-    };
-    const auto quotients = [&](std::uint64_t low, std::uint64_t high) {
-        const __m128i sums = pair(low, high);
-        const __m128i factors =
-            pair(kFiveFactors[low >> kFiveCountShift], kFiveFactors[high >> kFiveCountShift]);
-        return _mm_mulhi_epu16(_mm_add_epi16(sums, sums), factors);
-    };
-    // r g b 0 per pixel, four pixels.
-    const __m128i bytes = _mm_packus_epi16(quotients(c0, c1), quotients(c2, c3));
-    // In each half the second pixel's bytes moved down to the first's: six bytes, two zero.
-    const __m128i halves =
-        _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi64x(0xFFFFFF)),
-                     _mm_and_si128(_mm_srli_epi64(bytes, 8), _mm_set1_epi64x(0xFFFFFF000000)));
-    // The upper half's six bytes after the lower half's (the last four bytes are not written).
-    const __m128i packed =
-        _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_unpackhi_epi64(halves, halves), 6));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), packed);
-    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
-    std::memcpy(target + 8, &last, sizeof last);
+    const std::uint64_t cells[4] = {c0, c1, c2, c3};
+    const std::uint64_t factors[4] = {
+        kFiveFactors[c0 >> kFiveCountShift], kFiveFactors[c1 >> kFiveCountShift],
+        kFiveFactors[c2 >> kFiveCountShift], kFiveFactors[c3 >> kFiveCountShift]};
+    lanes::StoreHalfwordQuotients(target, cells, factors);
 }
 
 // One pixel on its own, through the 64-bit totals.
@@ -306,11 +282,11 @@ void WriteFourColumns(const Cell* const* four, std::uint32_t x, std::uint32_t y0
             const FiveCell c3 = p3[y];
             WriteFourFew(c0, c1, c2, c3, target);
         } else {
-            const __m128i c0 = LoadQuad(p0 + y);
-            const __m128i c1 = LoadQuad(p1 + y);
-            const __m128i c2 = LoadQuad(p2 + y);
-            const __m128i c3 = LoadQuad(p3 + y);
-            const __m128i countLanes = CountLanes(c0, c1, c2, c3);
+            const lanes::Int4 c0 = LoadQuad(p0 + y);
+            const lanes::Int4 c1 = LoadQuad(p1 + y);
+            const lanes::Int4 c2 = LoadQuad(p2 + y);
+            const lanes::Int4 c3 = LoadQuad(p3 + y);
+            const lanes::Int4 countLanes = CountLanes(c0, c1, c2, c3);
             if (CountsBelowLimit(countLanes)) [[likely]] {
                 WriteFour(c0, c1, c2, c3, countLanes, target);
                 continue;
@@ -344,9 +320,9 @@ void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t wid
             // the columns is fetched while this one is written.
             for (std::uint32_t y = y1; y < std::min(height, y1 + kTile); ++y) {
                 const std::uint8_t* ahead = output + (height - 1u - y) * rowBytes + 3u * x0;
-                _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + lastByte / 2u), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + lastByte), _MM_HINT_T0);
+                lanes::Prefetch(ahead);
+                lanes::Prefetch(ahead + lastByte / 2u);
+                lanes::Prefetch(ahead + lastByte);
             }
             std::uint8_t* const row = output + (height - 1u - y0) * rowBytes;
             std::uint32_t x = x0;

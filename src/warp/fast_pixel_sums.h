@@ -1,6 +1,6 @@
 #pragma once
 
-#include <emmintrin.h>
+#include "warp/vector/lanes.h"
 
 #include <bit>
 #include <cstddef>
@@ -23,12 +23,12 @@ struct alignas(16) LaneQuad {
     std::uint32_t lane[4];
 };
 
-inline __m128i LoadQuad(const LaneQuad* quad) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(quad));
+inline lanes::Int4 LoadQuad(const LaneQuad* quad) {
+    return lanes::LoadInts(quad->lane);
 }
 
-inline void StoreQuad(LaneQuad* quad, __m128i value) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(quad), value);
+inline void StoreQuad(LaneQuad* quad, lanes::Int4 value) {
+    lanes::StoreInts(quad->lane, value);
 }
 
 struct SpillRecord {
@@ -144,20 +144,20 @@ inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) {
 }
 
 // Moves a cell whose count lane passed 2^31 (its total `cell`) into a spill record.
-void SpillPixel(PixelSums& sums, std::size_t cellIndex, __m128i cell);
+void SpillPixel(PixelSums& sums, std::size_t cellIndex, lanes::Int4 cell);
 
 // Adds a run of at most kLongestRun samples, given as the lane-wise sums of its input pixels with
 // kCountUnit per sample in the last lane, to a cell (or the cell of a pixel).
-inline void AddRunTo(PixelSums& sums, LaneQuad* cell, __m128i run) {
-    const __m128i total = _mm_add_epi32(LoadQuad(cell), run);
-    if ((_mm_movemask_ps(_mm_castsi128_ps(total)) & 8) != 0) {
+inline void AddRunTo(PixelSums& sums, LaneQuad* cell, lanes::Int4 run) {
+    const lanes::Int4 total = lanes::Add(LoadQuad(cell), run);
+    if ((lanes::SignBits(total) & 8u) != 0) {
         SpillPixel(sums, static_cast<std::size_t>(cell - sums.cells.get()), total);
         return;
     }
     StoreQuad(cell, total);
 }
 
-inline void AddRun(PixelSums& sums, std::size_t pixel, __m128i run) {
+inline void AddRun(PixelSums& sums, std::size_t pixel, lanes::Int4 run) {
     AddRunTo(sums, sums.cells.get() + pixel, run);
 }
 

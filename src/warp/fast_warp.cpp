@@ -490,10 +490,10 @@ struct FastWarp {
         }
         while (end - first > kLongestRun) {
             AddRun(sums, pixel,
-                   _mm_sub_epi32(PrefixAt(prefix, first + kLongestRun), PrefixAt(prefix, first)));
+                   lanes::Subtract(PrefixAt(prefix, first + kLongestRun), PrefixAt(prefix, first)));
             first += kLongestRun;
         }
-        AddRun(sums, pixel, _mm_sub_epi32(PrefixAt(prefix, end), PrefixAt(prefix, first)));
+        AddRun(sums, pixel, lanes::Subtract(PrefixAt(prefix, end), PrefixAt(prefix, first)));
     }
 
     // Every sample on its own, operation by operation: for columns and rows whose weight is not a
@@ -530,8 +530,7 @@ struct FastWarp {
                 }
                 continue;
             }
-            AddRun(sums, pixel,
-                   _mm_setr_epi32(source[0], source[1], source[2], static_cast<int>(kCountUnit)));
+            AddRun(sums, pixel, lanes::Ints(source[0], source[1], source[2], kCountUnit));
         }
     }
 };

@@ -15,7 +15,7 @@ class ScopedStandardFloatingPoint {
     ScopedStandardFloatingPoint& operator=(const ScopedStandardFloatingPoint&) = delete;
 
   private:
-    std::uint32_t hostControl_;
+    std::uint64_t hostControl_; // MXCSR on x86-64, FPCR on 64-bit ARM
     int hostRounding_;
 };
 

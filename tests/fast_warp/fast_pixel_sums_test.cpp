@@ -95,9 +95,7 @@ TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
         [&](PixelSums& sums, std::size_t pixel, std::uint32_t y) {
             const Cell& cell = cells[y];
             AddRun(sums, pixel,
-                   _mm_setr_epi32(static_cast<int>(cell.sum[0]), static_cast<int>(cell.sum[1]),
-                                  static_cast<int>(cell.sum[2]),
-                                  static_cast<int>(cell.count * kCountUnit)));
+                   lanes::Ints(cell.sum[0], cell.sum[1], cell.sum[2], cell.count * kCountUnit));
         },
         [&](std::uint32_t y, unsigned k) {
             return cells[y].count == 0 ? 0u : cells[y].sum[k] / cells[y].count;

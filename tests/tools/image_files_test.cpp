@@ -1,10 +1,10 @@
 // PNG and PPM files as qorwarp reads and writes them, and the conversion to the plug-in's RGB.
-#include "image.h"
-#include "image_file.h"
-#include "png_file.h"
-#include "pnm_file.h"
+#include "common/tool_error.h"
+#include "images/image.h"
+#include "images/image_file.h"
+#include "images/png_file.h"
+#include "images/pnm_file.h"
 #include "qorwarp_runner.h"
-#include "tool_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The bundled sample: made by make-sample, clean under inspect, drawn by draw.
-#include "image_file.h"
+#include "images/image_file.h"
 #include "qorwarp_runner.h"
 
 #include <gtest/gtest.h>

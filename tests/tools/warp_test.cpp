@@ -1,10 +1,10 @@
 // qorwarp warp against the straightforward warp of the same inputs.
 #include "qorwarp_runner.h"
 
-#include "image.h"
-#include "image_file.h"
+#include "images/image.h"
+#include "images/image_file.h"
 #include "warp/reference_warp.h"
-#include "warping_file.h"
+#include "warping_files/warping_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // qorwarp: the command-line host of the QOR warping plug-in.
-#include "command_line.h"
-#include "draw_command.h"
-#include "inspect_command.h"
-#include "make_sample_command.h"
-#include "tool_error.h"
-#include "warp_command.h"
+#include "commands/draw_command.h"
+#include "commands/inspect_command.h"
+#include "commands/make_sample_command.h"
+#include "commands/warp_command.h"
+#include "common/command_line.h"
+#include "common/tool_error.h"
 
 #include <CLI/CLI.hpp>
 

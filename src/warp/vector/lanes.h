@@ -1,0 +1,68 @@
+#pragma once
+
+// The engine's vector operations: four lanes of 32 bits at a time, named for what the engine does
+// with them. Two implementations give the same lanes bit for bit for every input, SSE2 (the x86-64
+// baseline) and standard C++ (every other processor); the build takes SSE2 where the compiler
+// targets it, and the portable one elsewhere or when QOR_PORTABLE_LANES is defined. The engine
+// calls these through `lanes::`; nothing else in it names an intrinsic.
+//
+// Float4, four single-precision lanes (IEEE, round to nearest; no operation fuses or reorders):
+//   SplatFloat(x), Floats(a, b, c, d)      x in every lane; a to d in lanes 0 to 3
+//   LoadFloats(p), StoreFloats(p, v)       four floats at a 16-byte aligned address
+//   LoadTwoFloats(p)                       p[0], p[1], 0, 0 (any address)
+//   LoadEachTwice(p)                       p[0], p[0], p[1], p[1] (any address)
+//   Add, Subtract, Multiply, Divide        lane by lane
+//   LessThan(a, b), AtLeast(a, b)          an Int4 mask: all ones where a < b (a >= b), else 0;
+//                                          false where either is not a number
+//   Truncate(v)                            toward 0 to signed 32 bits; not a number and values
+//                                          out of range give 0x80000000
+//   ToFloats(Int4 v)                       signed lanes to the nearest float
+//   Transpose(a, b, c, d)                  four rows of four to four columns
+//   DivideByWidenedDifferences(n, a, b, q) q[k] = n[k] / (double(a[k]) - double(b[k])), in
+//                                          double precision (n and q 16-byte aligned)
+//   ChannelsInOutputOrder(cells, channels) of four cells (r, g, b, count), the twelve channels
+//                                          r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
+//   CountsInOutputOrder(counts, out)       each of four counts beside its cell's three channels
+//                                          in that order: c0 c0 c0 c1 | c1 c1 c2 c2 | c2 c3 c3 c3
+//
+// Int4, four 32-bit lanes (arithmetic modulo 2^32; signed only where said):
+//   Zero(), SplatInt(n), Ints(a, b, c, d)
+//   LoadInts(p), StoreInts(p, v)           four lanes at a 16-byte aligned address
+//   Add, Subtract, Or                      lane by lane
+//   Select(mask, a, b)                     a's bits where the mask's are set, b's elsewhere
+//   ShiftRight<n>(v)                       each lane shifted right by n bits, zeros in
+//   Lane<k>(v)                             lane k
+//   SignBits(v)                            bit k the top bit of lane k
+//   AllZero(v)                             whether every lane is 0
+//   AnyGreater(a, b)                       whether a lane of a is above b's, signed
+//   LastLanes(a, b, c, d)                  lane 3 of each of the four (the count lanes of cells)
+//   MultiplyLanes(v, n)                    v x n modulo 2^32, any n
+//   SmallFactor(n), MultiplyBySmallFactor  v x n for lanes and n below 2^15: one multiply-add
+//                                          of signed 16-bit halves (lanes of 2^15 or more give
+//                                          that multiply-add's value, not the product)
+//   HalfwordFactor(n),                     v x n modulo 2^32 for n below 2^16, through 16-bit
+//     MultiplyByHalfwordFactor             products
+//
+// Bytes:
+//   ByteLanes(bytes)                       the four bytes of a 32-bit word, one per lane
+//   StoreWidenedBytes(p, bytes)            the four bytes of a word as four 16-bit halves of a
+//                                          64-bit word at p (any address)
+//   StoreSaturatedBytes(p, a, b, c)        twelve signed lanes, each clamped to 0..255, as twelve
+//                                          bytes at p (any address)
+//   StoreHalfwordQuotients(p, sums, f)     of four 64-bit words of 16-bit channels (r, g, b, the
+//                                          fourth unused), per channel the top 16 bits of
+//                                          (2 x sum modulo 2^16) x factor, saturated as a signed
+//                                          16-bit value to a byte: twelve bytes r g b of four cells
+//   Prefetch(address)                      asks the cache for the line at the address
+
+#if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
+#include "warp/vector/lanes_sse2.h"
+namespace qor {
+namespace lanes = lanes_sse2;
+}
+#else
+#include "warp/vector/lanes_portable.h"
+namespace qor {
+namespace lanes = lanes_portable;
+}
+#endif

@@ -1,0 +1,249 @@
+#pragma once
+
+// The lane operations of lanes.h on SSE2, the x86-64 baseline: each one an intrinsic or a short,
+// fixed sequence of them.
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace qor::lanes_sse2 {
+
+using Float4 = __m128;
+using Int4 = __m128i;
+
+// Four single-precision lanes.
+
+inline Float4 SplatFloat(float x) {
+    return _mm_set1_ps(x);
+}
+
+inline Float4 Floats(float a, float b, float c, float d) {
+    return _mm_setr_ps(a, b, c, d);
+}
+
+inline Float4 LoadFloats(const float* aligned) {
+    return _mm_load_ps(aligned);
+}
+
+inline void StoreFloats(float* aligned, Float4 v) {
+    _mm_store_ps(aligned, v);
+}
+
+inline Float4 LoadTwoFloats(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+inline Float4 LoadEachTwice(const float* p) {
+    const Float4 pair = LoadTwoFloats(p);
+    return _mm_unpacklo_ps(pair, pair);
+}
+
+inline Float4 Add(Float4 a, Float4 b) {
+    return _mm_add_ps(a, b);
+}
+
+inline Float4 Subtract(Float4 a, Float4 b) {
+    return _mm_sub_ps(a, b);
+}
+
+inline Float4 Multiply(Float4 a, Float4 b) {
+    return _mm_mul_ps(a, b);
+}
+
+inline Float4 Divide(Float4 a, Float4 b) {
+    return _mm_div_ps(a, b);
+}
+
+inline Int4 LessThan(Float4 a, Float4 b) {
+    return _mm_castps_si128(_mm_cmplt_ps(a, b));
+}
+
+inline Int4 AtLeast(Float4 a, Float4 b) {
+    return _mm_castps_si128(_mm_cmpge_ps(a, b));
+}
+
+inline Int4 Truncate(Float4 v) {
+    return _mm_cvttps_epi32(v);
+}
+
+inline Float4 ToFloats(Int4 v) {
+    return _mm_cvtepi32_ps(v);
+}
+
+inline void Transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+}
+
+inline void DivideByWidenedDifferences(const double* alignedNumerators, Float4 minuends,
+                                       Float4 subtrahends, double* alignedQuotients) {
+    const __m128d low = _mm_div_pd(_mm_load_pd(alignedNumerators),
+                                   _mm_sub_pd(_mm_cvtps_pd(minuends), _mm_cvtps_pd(subtrahends)));
+    const __m128d high =
+        _mm_div_pd(_mm_load_pd(alignedNumerators + 2),
+                   _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(minuends, minuends)),
+                              _mm_cvtps_pd(_mm_movehl_ps(subtrahends, subtrahends))));
+    _mm_store_pd(alignedQuotients, low);
+    _mm_store_pd(alignedQuotients + 2, high);
+}
+
+inline void ChannelsInOutputOrder(const Float4 (&cells)[4], Float4 (&channels)[3]) {
+    const Float4 b0c0r1 = _mm_shuffle_ps(cells[0], cells[1], _MM_SHUFFLE(0, 0, 3, 2));
+    channels[0] = _mm_shuffle_ps(cells[0], b0c0r1, _MM_SHUFFLE(2, 0, 1, 0));
+    channels[1] = _mm_shuffle_ps(cells[1], cells[2], _MM_SHUFFLE(1, 0, 2, 1));
+    const Float4 b2r3 = _mm_shuffle_ps(cells[2], cells[3], _MM_SHUFFLE(0, 0, 2, 2));
+    channels[2] = _mm_shuffle_ps(b2r3, cells[3], _MM_SHUFFLE(2, 1, 2, 0));
+}
+
+inline void CountsInOutputOrder(Float4 counts, Float4 (&channelCounts)[3]) {
+    channelCounts[0] = _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(1, 0, 0, 0));
+    channelCounts[1] = _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(2, 2, 1, 1));
+    channelCounts[2] = _mm_shuffle_ps(counts, counts, _MM_SHUFFLE(3, 3, 3, 2));
+}
+
+// Four 32-bit integer lanes.
+
+inline Int4 Zero() {
+    return _mm_setzero_si128();
+}
+
+inline Int4 SplatInt(std::uint32_t n) {
+    return _mm_set1_epi32(static_cast<int>(n));
+}
+
+inline Int4 Ints(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
+                          static_cast<int>(d));
+}
+
+inline Int4 LoadInts(const std::uint32_t* aligned) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(aligned));
+}
+
+inline void StoreInts(std::uint32_t* aligned, Int4 v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(aligned), v);
+}
+
+inline Int4 Add(Int4 a, Int4 b) {
+    return _mm_add_epi32(a, b);
+}
+
+inline Int4 Subtract(Int4 a, Int4 b) {
+    return _mm_sub_epi32(a, b);
+}
+
+inline Int4 Or(Int4 a, Int4 b) {
+    return _mm_or_si128(a, b);
+}
+
+inline Int4 Select(Int4 mask, Int4 ifSet, Int4 ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+template <int kBits> Int4 ShiftRight(Int4 v) {
+    return _mm_srli_epi32(v, kBits);
+}
+
+template <int kLane> std::uint32_t Lane(Int4 v) {
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4 * kLane)));
+}
+
+inline unsigned SignBits(Int4 v) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(v)));
+}
+
+inline bool AllZero(Int4 v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+inline bool AnyGreater(Int4 a, Int4 b) {
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)) != 0;
+}
+
+inline Int4 LastLanes(Int4 a, Int4 b, Int4 c, Int4 d) {
+    return _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(c, d));
+}
+
+inline Int4 MultiplyLanes(Int4 v, std::uint32_t n) {
+    // SSE2 has no 32-bit lane product: the even and the odd lanes' 64-bit products, interleaved.
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(n));
+    const __m128i even = _mm_mul_epu32(v, factor);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), factor);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline Int4 SmallFactor(std::uint32_t n) {
+    return _mm_set1_epi32(static_cast<int>(n));
+}
+
+inline Int4 MultiplyBySmallFactor(Int4 v, Int4 factor) {
+    return _mm_madd_epi16(v, factor);
+}
+
+inline Int4 HalfwordFactor(std::uint32_t n) {
+    return _mm_set1_epi16(static_cast<short>(n));
+}
+
+inline Int4 MultiplyByHalfwordFactor(Int4 v, Int4 factor) {
+    const __m128i low = _mm_mullo_epi16(v, factor);
+    const __m128i high = _mm_mulhi_epu16(v, factor);
+    return _mm_add_epi32(low, _mm_slli_epi32(high, 16));
+}
+
+// Bytes.
+
+inline Int4 ByteLanes(std::uint32_t bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), zero),
+                              zero);
+}
+
+inline void StoreWidenedBytes(std::uint64_t* target, std::uint32_t bytes) {
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(target),
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128()));
+}
+
+namespace detail {
+// Bytes 0 to 11 of a vector to memory: eight, then four.
+inline void StoreTwelveBytes(std::uint8_t* target, __m128i bytes) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+    const auto last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+    std::memcpy(target + 8, &last, sizeof last);
+}
+} // namespace detail
+
+inline void StoreSaturatedBytes(std::uint8_t* target, Int4 a, Int4 b, Int4 c) {
+    detail::StoreTwelveBytes(target,
+                             _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, c)));
+}
+
+inline void StoreHalfwordQuotients(std::uint8_t* target, const std::uint64_t (&sums)[4],
+                                   const std::uint64_t (&factors)[4]) {
+    const auto pair = [](std::uint64_t low, std::uint64_t high) {
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    };
+    const auto quotients = [&](unsigned first) {
+        const __m128i doubled = pair(sums[first], sums[first + 1u]);
+        return _mm_mulhi_epu16(_mm_add_epi16(doubled, doubled),
+                               pair(factors[first], factors[first + 1u]));
+    };
+    // r g b x per cell, four cells.
+    const __m128i bytes = _mm_packus_epi16(quotients(0), quotients(2));
+    // In each half the second cell's bytes moved down to the first's: six bytes, two zero.
+    const __m128i halves =
+        _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi64x(0xFFFFFF)),
+                     _mm_and_si128(_mm_srli_epi64(bytes, 8), _mm_set1_epi64x(0xFFFFFF000000)));
+    // The upper half's six bytes after the lower half's.
+    detail::StoreTwelveBytes(target,
+                             _mm_or_si128(_mm_move_epi64(halves),
+                                          _mm_slli_si128(_mm_unpackhi_epi64(halves, halves), 6)));
+}
+
+inline void Prefetch(const void* address) {
+    _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+}
+
+} // namespace qor::lanes_sse2
