@@ -28,10 +28,6 @@ bool IsReadOnly(std::filesystem::perms permissions) {
            perms::none;
 }
 
-std::string SystemReason(int number) {
-    return std::strerror(number);
-}
-
 // A temporary file that is removed unless it was renamed into place.
 class TemporaryFile {
   public:
@@ -139,6 +135,10 @@ void SetBinary(std::FILE* stream) {
 }
 
 #else
+
+std::string SystemReason(int number) {
+    return std::strerror(number);
+}
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target) {
     for (unsigned attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
