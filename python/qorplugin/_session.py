@@ -86,7 +86,7 @@ class Session:
         and/or the mirror rotation (degrees) given; the values not given take no part."""
         for name, value in (("DriverHeight", height), ("RotationMirror", rotation)):
             if value is not None:
-                number = ctypes.c_double(float(value))
+                number = self._keep(name, ctypes.c_double(float(value)))
                 self._check(f"SetDataDouble({name})",
                             self._plugin.SetDataDouble(to_text(name), 1, ctypes.byref(number)))
 
@@ -132,20 +132,24 @@ class Session:
             raise QORPluginError(status, from_text(message), call)
 
     def _set_unsigned(self, name, value):
-        number = ctypes.c_uint32(value)
+        number = self._keep(name, ctypes.c_uint32(value))
         self._check(f"SetDataUnsignedInt({name})",
                     self._plugin.SetDataUnsignedInt(to_text(name), 1, ctypes.byref(number)))
 
+    def _keep(self, name, value):
+        # The plug-in keeps the host's pointers and reads through them in Run: what a pointer
+        # points to lives as long as the session or until the parameter is set again.
+        self._buffers[name] = value
+        return value
+
     def _set_image(self, name, array):
-        # The plug-in keeps the pointer and reads or writes the pixels in Run: the array is kept.
-        self._buffers[name] = array
+        self._keep(name, array)
         pixels = array.ctypes.data_as(ctypes.POINTER(ctypes.c_uint8))
         self._check(f"SetDataUnsignedChar({name})",
                     self._plugin.SetDataUnsignedChar(to_text(name), array.size, pixels))
 
     def _set_warping_file(self, warping_file):
-        path = to_text(str(warping_file))
-        self._buffers["WarpingDataPath"] = path
+        path = self._keep("WarpingDataPath", to_text(str(warping_file)))
         pointers = (TextPointer * 1)(ctypes.cast(path, TextPointer))
         self._check("SetDataString(WarpingDataPath)",
                     self._plugin.SetDataString(to_text("WarpingDataPath"), 1, pointers))
