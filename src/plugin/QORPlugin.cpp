@@ -153,6 +153,11 @@ QOR_API int32_t SetDataUnsignedChar(const QORChar* name, uint32_t count, uint8_t
 
 QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar* const* data) {
     return GuardedExport(QOR_STATUS_CPU_ALLOCATION_ERROR, [&] {
+        // A new warping file, or an attempt at one, ends the frame sequence whatever its outcome.
+        PluginState* existing = ExistingState();
+        if (existing != nullptr && name != nullptr && WideStringView(name) == kWarpingDataPath) {
+            existing->Frames.Forget();
+        }
         std::int32_t status = QOR_STATUS_OK;
         ParameterSlot* slot = SetterSlot(&PluginState::StringParameters, name, count, data, status);
         if (slot == nullptr) {

@@ -61,6 +61,7 @@ void ClearPluginState(PluginState& s) noexcept {
     s.StringParameters.clear();
     AlgorithmCatalogue().swap(s.Algorithms);
     ClearWarpingData(s.Warping);
+    s.Frames.Forget();
 }
 
 } // namespace qor

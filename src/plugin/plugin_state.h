@@ -2,6 +2,7 @@
 
 #include "plugin/algorithm_catalogue.h"
 #include "plugin/error_catalogue.h"
+#include "plugin/frame_sequence.h"
 #include "plugin/parameter_tables.h"
 #include "warping/warping_data.h"
 
@@ -20,6 +21,8 @@ struct PluginState {
     ParameterTable UnsignedCharParameters;
     ParameterTable UnsignedIntParameters;
     WarpingData Warping;
+    // What Run keeps between the frames of a sequence; kept apart from the rules of the warp.
+    FrameSequence Frames;
 };
 
 // The record lives in static storage, constructed when the library is loaded and destroyed when it
@@ -38,8 +41,8 @@ PluginState* ExistingState() noexcept;
 // Throws std::bad_alloc when memory runs out.
 void BuildPluginState(PluginState& state);
 
-// Empties the tables, the catalogues and the warping data's lists; the section count, the grid size
-// and SelectedSection keep their values.
+// Empties the tables, the catalogues and the warping data's lists and drops the frame sequence; the
+// section count, the grid size and SelectedSection keep their values.
 void ClearPluginState(PluginState& state) noexcept;
 
 } // namespace qor
