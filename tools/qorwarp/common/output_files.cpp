@@ -29,12 +29,6 @@ bool IsReadOnly(std::filesystem::perms permissions) {
            perms::none;
 }
 
-std::string SystemReason(int number) {
-    return std::strerror(number);
-}
-
-} // namespace
-
 // A temporary file that is removed unless it was renamed into place.
 class TemporaryFile {
   public:
@@ -61,8 +55,6 @@ class TemporaryFile {
     bool renamed_ = false;
 };
 
-namespace {
-
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
 #ifdef _WIN32
@@ -85,8 +77,6 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigne
 std::string FolderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? PathText(target.parent_path()) : std::string(".");
 }
-
-} // namespace
 
 #ifdef _WIN32
 
@@ -150,11 +140,15 @@ void TemporaryFile::RenameTo(const std::filesystem::path& target) {
     renamed_ = true;
 }
 
-static void SetBinary(std::FILE* stream) {
+void SetBinary(std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 }
 
 #else
+
+std::string SystemReason(int number) {
+    return std::strerror(number);
+}
 
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target) {
     for (unsigned attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
@@ -215,9 +209,11 @@ void TemporaryFile::RenameTo(const std::filesystem::path& target) {
     renamed_ = true;
 }
 
-static void SetBinary(std::FILE*) {}
+void SetBinary(std::FILE*) {}
 
 #endif
+
+} // namespace
 
 void ReadFiles::Add(const std::filesystem::path& path) {
     if (const std::optional<FileIdentity> identity = IdentityOf(path)) {
@@ -274,17 +270,24 @@ void WriteWholeFile(const std::filesystem::path& output, std::span<const std::ui
     temporary.RenameTo(target);
 }
 
+struct WholeFileStream::Pending {
+    explicit Pending(const std::filesystem::path& output)
+        : target(WrittenFile(output)), file(target) {}
+    std::filesystem::path target;
+    TemporaryFile file;
+};
+
 WholeFileStream::WholeFileStream(const std::filesystem::path& output)
-    : target_(WrittenFile(output)), temporary_(std::make_unique<TemporaryFile>(target_)) {}
+    : pending_(std::make_unique<Pending>(output)) {}
 
 WholeFileStream::~WholeFileStream() = default;
 
 void WholeFileStream::Write(std::span<const std::uint8_t> bytes) {
-    temporary_->Write(bytes);
+    pending_->file.Write(bytes);
 }
 
 void WholeFileStream::Commit() {
-    temporary_->RenameTo(target_);
+    pending_->file.RenameTo(pending_->target);
 }
 
 void WriteStandardOutput(std::span<const std::uint8_t> bytes) {

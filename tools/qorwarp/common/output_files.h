@@ -31,8 +31,6 @@ void CheckOutputFile(const std::filesystem::path& output, const ReadFiles& reads
 // Throws ToolError (and leaves no temporary file) when the write fails.
 void WriteWholeFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes);
 
-class TemporaryFile;
-
 // A file written piece by piece, as WriteWholeFile writes it at once: into a temporary file in the
 // output's folder, renamed into place by Commit. Without Commit the temporary file is removed and
 // the output stays as it was. Throws ToolError naming the output when a write fails.
@@ -47,8 +45,8 @@ class WholeFileStream {
     void Commit();
 
   private:
-    std::filesystem::path target_;
-    std::unique_ptr<TemporaryFile> temporary_;
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
 };
 
 // The bytes on standard output, in binary on every system.
