@@ -25,12 +25,16 @@ struct PluginState {
     FrameSequence Frames;
 };
 
-// The record lives in static storage and is constructed when the library is loaded and destroyed
-// when it is unloaded, around the build and the clear, whatever order the system runs other static
-// initialisers and finalisers in.
-void CreatePluginState() noexcept;
+// The record lives in static storage, constructed when the library is loaded and destroyed when it
+// is unloaded, around the build and the clear, whatever order the system runs other static
+// initialisers and finalisers in. A standard library may allocate even for empty containers, so
+// the construction can fail: it is false then, the record does not exist and Init tries again.
+// Creating a record that exists changes nothing.
+bool CreatePluginState() noexcept;
 void DestroyPluginState() noexcept;
-PluginState& State() noexcept;
+
+// The record, or null while it does not exist; every export then answers as after Release.
+PluginState* ExistingState() noexcept;
 
 // Fills the error catalogue, makes all nine parameter slots default slots and the algorithm
 // catalogue "Nearest" and "Bilinear". Leaves Initialized, SelectedSection and the warping data.

@@ -1,6 +1,8 @@
 #include "warping_files/warping_file.h"
 
 #include "QORPlugin.h"
+#include "common/text_format.h"
+#include "common/tool_error.h"
 #include "images/image_file.h"
 #include "warping/text_cursor.h"
 
@@ -24,6 +26,8 @@ std::string TextAt(const std::string& text, const qor::TextLocation& location) {
     }
     return text.substr(position, end - position);
 }
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -123,12 +127,37 @@ std::string DescribeReadProblem(const WarpingFile& file) {
         return text + ", but the file ends there";
     }
     if (problem.item == qor::WarpingItem::HeaderLine) {
-        return text + ", found \"" + file.headerLine + "\"";
+        text += ", found \"" + ShownText(file.headerLine) + "\"";
+        if (file.text.starts_with(kUtf8ByteOrderMark)) {
+            text += ": the file starts with a UTF-8 byte-order mark; remove it";
+        }
+        return text;
     }
     if (problem.item == qor::WarpingItem::GridSize) {
         return text;
     }
-    return text + ", found '" + TextAt(file.text, problem.location) + "'";
+    const std::string found = TextAt(file.text, problem.location);
+    text += ", found '" + ShownText(found) + "'";
+    if (found.find('\0') != std::string::npos) {
+        text += " (a NUL byte: the file is binary, or not 8-bit text)";
+    }
+    return text;
+}
+
+WarpingFile ReadUsableWarpingFile(const std::string& path) {
+    WarpingFile file = ReadWarpingFileAt(PathOfText(path));
+    if (file.read.status == QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION) {
+        throw ToolError("the warping file " + path + " has no known header line (" +
+                        DescribeReadProblem(file) +
+                        "); the first line must be one of the six "
+                        "header lines, such as \"" +
+                        std::string(qor::kWarpingFileHeaders[4]) + "\".");
+    }
+    if (file.read.status != 0) {
+        throw ToolError("the warping file " + path + " cannot be used: " +
+                        DescribeReadProblem(file) + ". Correct the file there.");
+    }
+    return file;
 }
 
 } // namespace qorwarp
