@@ -72,10 +72,7 @@ void RunPreviewCommand(const PreviewOptions& options) {
     }
     const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const ChosenSection chosen = ChooseSection(data, options.section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
+    const std::uint32_t section = ChooseSectionAndWarn(data, options.section, messages);
     if (data.GridColumns < 2 || data.GridRows < 2) {
         throw ToolError("the grid of " + options.warping +
                         " has fewer than 2 x 2 points; no view can be made through it.");
@@ -100,13 +97,12 @@ void RunPreviewCommand(const PreviewOptions& options) {
 
     const qor::WarpInputs grid =
         qor::MakeWarpInputs({pguImage.width, pguImage.height}, {}, nullptr,
-                            {data.GridColumns, data.GridRows}, data.Grids[chosen.index].data());
+                            {data.GridColumns, data.GridRows}, data.Grids[section].data());
     const Image seen = ViewThroughGrid(pguImage, grid, view.width, view.height);
     WritePngFile(output, seen);
     messages.Info("viewed " + options.input + " (" + std::to_string(pguImage.width) + " x " +
-                  std::to_string(pguImage.height) + ") through " +
-                  DescribeSection(data, chosen.index) + " into " + std::to_string(view.width) +
-                  " x " + std::to_string(view.height));
+                  std::to_string(pguImage.height) + ") through " + DescribeSection(data, section) +
+                  " into " + std::to_string(view.width) + " x " + std::to_string(view.height));
     messages.Info("wrote " + PathText(output));
     if (!original) {
         return;
