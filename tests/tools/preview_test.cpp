@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 
 namespace qorwarp::test {
@@ -113,6 +114,25 @@ TEST(PreviewThroughMirroredGrid, IsFarFromTheOriginal) {
     ASSERT_EQ(preview.exitCode, 0) << preview.output;
     EXPECT_LT(PrintedPsnr(preview.output), 20.0) << preview.output;
 }
+
+#ifndef _WIN32
+// A warp to standard output piped into a preview of standard input: the view of the file.
+TEST(PreviewOfStandardInput, IsTheViewOfTheFile) {
+    const std::filesystem::path folder = TestFolder();
+    const std::filesystem::path warping = WarpSmoothPicture(folder, "bilinear");
+    const std::string program = QORWARP_PROGRAM;
+    const std::string pipe =
+        program + " warp -w " + warping.string() + " -i " + (folder / "original.png").string() +
+        " -o - --pgu 96x64 --height 1000 --algorithm bilinear -q | " + program + " preview -w " +
+        warping.string() + " --height 1000 -i - -o " + (folder / "piped.png").string() + " -q";
+    ASSERT_EQ(std::system(pipe.c_str()), 0);
+    const ProgramResult file = RunQorwarp({"preview", "-w", warping, "--height", "1000", "-i",
+                                           folder / "pgu.png", "-o", folder / "file.png"});
+    ASSERT_EQ(file.exitCode, 0) << file.output;
+    EXPECT_TRUE(ReadImageFile(folder / "piped.png").pixels ==
+                ReadImageFile(folder / "file.png").pixels);
+}
+#endif
 
 } // namespace
 } // namespace qorwarp::test

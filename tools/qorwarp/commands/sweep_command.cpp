@@ -85,7 +85,8 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options) {
         "sweep", "Warp one image through every section of a warping file (or at the heights or "
                  "rotations given), with a contact sheet of labelled tiles.");
     AddWarpingOption(*command, options.choice.warping, false);
-    command->add_option("-i,--input", options.input, "Input image")->required();
+    command->add_option("-i,--input", options.input, "Input image, - for standard input")
+        ->required();
     command
         ->add_option("-o,--output", options.output,
                      "Folder of the images and of contact-sheet.png (made if missing)")
@@ -134,7 +135,7 @@ void RunSweepCommand(const SweepOptions& options) {
     const std::filesystem::path sheet = folder / kContactSheetName;
     CheckOutputFile(sheet, reads, options.force);
 
-    const Image input = ToRgb(ReadImageFile(PathOfText(options.input)));
+    const Image input = ToRgb(ReadImageArgument(options.input));
     WarpChoice first = options.choice;
     first.section = steps.front().section;
     PluginWarp warp(first, messages);
