@@ -13,7 +13,13 @@ TEST(Version, NamesTheToolAndThePluginItLoads) {
         streams.separateOutput = true;
         const ProgramResult run = RunQorwarp({option}, streams);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        const std::string& text = run.standardOutput;
+        // Text on standard output ends its lines with CR LF on Windows.
+        std::string text;
+        for (const char c : run.standardOutput) {
+            if (c != '\r') {
+                text += c;
+            }
+        }
         EXPECT_EQ(text.rfind("qorwarp ", 0), 0u) << text;
         for (const char* line : {"\nplug-in      ", "\ntype         QOR\n", "\nGUID         {",
                                  "\ndescription  ", "\nalgorithms   0 Nearest, 1 Bilinear\n"}) {
