@@ -65,3 +65,7 @@ for type in png jpg; do
     fi
     echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.$type)"
 done
+
+# The release archives made from this build and the Linux one, each unpacked and used as a user
+# would: the Windows zip's programs under Wine, in this suite's Wine prefix.
+"$root/scripts/check-archives.sh" "$linux_build" "$build"

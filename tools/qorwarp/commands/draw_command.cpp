@@ -30,15 +30,9 @@ std::string LowerExtension(const std::filesystem::path& path) {
 Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, const Dimensions& pgu,
                          const std::string& inputPath, std::int32_t algorithm) {
     const Image input = ToRgb(ReadImageFile(PathOfText(inputPath)));
-    qor::WarpInputs inputs;
-    inputs.pguWidth = pgu.width;
-    inputs.pguHeight = pgu.height;
-    inputs.inputWidth = input.width;
-    inputs.inputHeight = input.height;
-    inputs.input = input.pixels.data();
-    inputs.gridColumns = data.GridColumns;
-    inputs.gridRows = data.GridRows;
-    inputs.grid = data.Grids[section].data();
+    const qor::WarpInputs inputs = qor::MakeWarpInputs(
+        {pgu.width, pgu.height}, {input.width, input.height}, input.pixels.data(),
+        {data.GridColumns, data.GridRows}, data.Grids[section].data());
     if (qor::CheckWarpInputs(inputs) != 0) {
         throw ToolError("cannot warp " + inputPath + " through this grid at " +
                         std::to_string(pgu.width) + " x " + std::to_string(pgu.height) +
