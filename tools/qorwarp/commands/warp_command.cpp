@@ -4,6 +4,7 @@
 #include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
+#include "host/plugin_location.h"
 #include "host/plugin_warp.h"
 #include "images/image.h"
 #include "images/image_file.h"
@@ -156,9 +157,7 @@ WarpPlan PlanJobs(const WarpOptions& options) {
 void CheckOutputs(const WarpOptions& options, const WarpPlan& plan) {
     ReadFiles reads;
     reads.Add(PathOfText(options.choice.warping));
-    if (options.choice.plugin) {
-        reads.Add(PathOfText(*options.choice.plugin));
-    }
+    reads.Add(options.choice.plugin ? PathOfText(*options.choice.plugin) : DefaultPluginPath());
     for (const WarpJob& job : plan.jobs) {
         if (!job.input.empty()) {
             reads.Add(job.input);
