@@ -265,9 +265,9 @@ class Session {
     std::uint32_t ResolutionValue() {
         switch (program_.Byte() % 16) {
         case 8:
-            return 1u << 21;
+            return QOR_MAX_PGU_SIDE;
         case 9:
-            return (1u << 21) + 1;
+            return QOR_MAX_PGU_SIDE + 1;
         case 10:
             return std::numeric_limits<std::uint32_t>::max();
         case 11:
@@ -486,13 +486,9 @@ class Session {
                 return true;
             }
         }
-        WarpInputs probe;
-        probe.pguWidth = *model_.resolutions[0];
-        probe.pguHeight = *model_.resolutions[1];
-        probe.inputWidth = *model_.resolutions[2];
-        probe.inputHeight = *model_.resolutions[3];
-        probe.gridColumns = 2;
-        probe.gridRows = 2;
+        const WarpInputs probe = MakeWarpInputs({*model_.resolutions[0], *model_.resolutions[1]},
+                                                {*model_.resolutions[2], *model_.resolutions[3]},
+                                                nullptr, {2, 2}, nullptr);
         if (CheckWarpInputs(probe) != 0) {
             return true;
         }

@@ -76,16 +76,9 @@ void FillInput(Draw& draw) {
 }
 
 WarpInputs HostInputs(const WarpingData& data, std::uint32_t section) {
-    WarpInputs inputs;
-    inputs.pguWidth = host.pguWidth;
-    inputs.pguHeight = host.pguHeight;
-    inputs.inputWidth = host.inputWidth;
-    inputs.inputHeight = host.inputHeight;
-    inputs.input = host.input.data();
-    inputs.gridColumns = data.GridColumns;
-    inputs.gridRows = data.GridRows;
-    inputs.grid = data.Grids[section].data();
-    return inputs;
+    return MakeWarpInputs({host.pguWidth, host.pguHeight}, {host.inputWidth, host.inputHeight},
+                          host.input.data(), {data.GridColumns, data.GridRows},
+                          data.Grids[section].data());
 }
 
 bool OutputUntouchedFrom(std::size_t first) {
@@ -166,11 +159,15 @@ void CheckEngines(const WarpingData& data, Draw& draw) {
         return;
     }
     const std::uint32_t section = draw.Below(static_cast<std::uint32_t>(data.Grids.size()));
-    WarpInputs inputs = HostInputs(data, section);
-    inputs.pguWidth = 1 + draw.Below(64);
-    inputs.pguHeight = 1 + draw.Below(std::max<std::uint32_t>(1, 64 / inputs.pguWidth));
-    inputs.inputWidth = 1 + draw.Below(kInputMaximumSide);
-    inputs.inputHeight = 1 + draw.Below(kInputMaximumSide);
+    ImageSize pgu;
+    pgu.width = 1 + draw.Below(64);
+    pgu.height = 1 + draw.Below(std::max<std::uint32_t>(1, 64 / pgu.width));
+    ImageSize inputSize;
+    inputSize.width = 1 + draw.Below(kInputMaximumSide);
+    inputSize.height = 1 + draw.Below(kInputMaximumSide);
+    const WarpInputs inputs =
+        MakeWarpInputs(pgu, inputSize, host.input.data(), {data.GridColumns, data.GridRows},
+                       data.Grids[section].data());
     if (CheckWarpInputs(inputs) != 0) {
         return;
     }

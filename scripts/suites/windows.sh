@@ -64,3 +64,7 @@ if ! cmp "$out/linux.png" "$out/windows.png"; then
     exit 1
 fi
 echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.png)"
+
+# The release archives made from this build and the Linux one, each unpacked and used as a user
+# would: the Windows zip's programs under Wine, in this suite's Wine prefix.
+"$root/scripts/check-archives.sh" "$linux_build" "$build"

@@ -2,6 +2,8 @@
 #include "plugin/library_lifetime.h"
 #include "plugin/platform.h"
 
+#include "QORPluginLoader.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <string>
@@ -44,46 +46,17 @@ __attribute__((destructor)) void LibraryUnloaded() {
     ReleaseLinkedInRuntime();
 }
 
-// UTF-16 to UTF-8; false for an unpaired surrogate.
-bool ToUtf8(const WideChar* path, std::string& utf8) {
-    for (const WideChar* p = path; *p != 0; ++p) {
-        std::uint32_t code = *p;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            const std::uint32_t low = p[1];
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return false;
-            }
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            ++p;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-        }
-        if (code < 0x80) {
-            utf8 += static_cast<char>(code);
-        } else if (code < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (code >> 18));
-            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::FILE* OpenFileForReading(const WideChar* path) {
-    std::string utf8;
-    if (!ToUtf8(path, utf8)) {
+    // The path's UTF-8 bytes, by the conversion hosts use; a path with an unpaired surrogate names
+    // no file.
+    const std::size_t length = QORTextToUtf8(path, QOR_NUL_TERMINATED, nullptr, 0);
+    if (length == QOR_INVALID_TEXT) {
         return nullptr;
     }
+    std::string utf8(length, '\0');
+    QORTextToUtf8(path, QOR_NUL_TERMINATED, utf8.data(), length + 1);
     std::FILE* file = std::fopen(utf8.c_str(), "rb");
     if (file == nullptr) {
         return nullptr;

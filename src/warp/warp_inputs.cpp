@@ -6,18 +6,26 @@
 
 namespace qor {
 
+namespace {
+
+// Whether 3 x width x height stays within QOR_MAX_IMAGE_BYTES, without forming a product that could
+// pass 2^64 (both sides of an input image may be near 2^32).
+bool WithinImageBytes(std::uint64_t width, std::uint64_t height) {
+    return width == 0 || height <= QOR_MAX_IMAGE_BYTES / 3 / width;
+}
+
+} // namespace
+
 std::uint32_t CheckWarpInputs(const WarpInputs& inputs) {
-    constexpr std::uint64_t kMaximumPguSide = std::uint64_t{1} << 21;
-    constexpr std::uint64_t kIndexLimit = std::uint64_t{1} << 32;
-    const std::uint64_t w = inputs.pguWidth;
-    const std::uint64_t h = inputs.pguHeight;
-    const std::uint64_t wi = inputs.inputWidth;
-    const std::uint64_t hi = inputs.inputHeight;
-    if (w > kMaximumPguSide || h > kMaximumPguSide || 3 * w * h >= kIndexLimit ||
-        3 * wi * hi >= kIndexLimit || (w >= 1 && h >= 1 && (wi == 0 || hi == 0))) {
+    const std::uint32_t w = inputs.pguWidth;
+    const std::uint32_t h = inputs.pguHeight;
+    const std::uint32_t wi = inputs.inputWidth;
+    const std::uint32_t hi = inputs.inputHeight;
+    if (w > QOR_MAX_PGU_SIDE || h > QOR_MAX_PGU_SIDE || !WithinImageBytes(w, h) ||
+        !WithinImageBytes(wi, hi) || (w >= 1 && h >= 1 && (wi == 0 || hi == 0))) {
         return QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA;
     }
-    if (inputs.gridColumns < 2 || inputs.gridRows < 2) {
+    if (inputs.gridColumns < QOR_MIN_GRID_SIDE || inputs.gridRows < QOR_MIN_GRID_SIDE) {
         return QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA;
     }
     return 0;

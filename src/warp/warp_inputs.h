@@ -17,6 +17,26 @@ struct WarpInputs {
     const std::uint32_t* grid = nullptr; // 2 x gridColumns x gridRows values
 };
 
+// A width and a height in pixels.
+struct ImageSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// A grid's points per row (columns) and rows.
+struct GridSize {
+    std::uint32_t columns = 0;
+    std::uint32_t rows = 0;
+};
+
+// The inputs of one warp of the input image (its size and pixels) through a grid of 2 x columns x
+// rows values into an image of the PGU's size.
+constexpr WarpInputs MakeWarpInputs(ImageSize pgu, ImageSize inputSize, const std::uint8_t* input,
+                                    GridSize gridSize, const std::uint32_t* grid) noexcept {
+    return WarpInputs{pgu.width, pgu.height,       inputSize.width, inputSize.height,
+                      input,     gridSize.columns, gridSize.rows,   grid};
+}
+
 // 0 when a warp of these inputs is well defined, otherwise 4: a PGU width or height above 2^21 (the
 // sampling loop would not end), 3 x width x height of either image at or above 2^32, an empty input
 // with a non-empty PGU, or a grid of fewer than 2 columns or rows.

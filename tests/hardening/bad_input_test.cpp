@@ -395,10 +395,10 @@ TEST_P(ResolutionLimits, AreRefusedBeforeAnyByteIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolutionLimits,
-    ::testing::Values(Resolutions{"PguWidthAbove2To21", (1u << 21) + 1, 1, 5, 3, 4},
-                      Resolutions{"PguHeightAbove2To21", 1, (1u << 21) + 1, 5, 3, 4},
-                      Resolutions{"PguWidthOf2To21WithoutRows", 1u << 21, 0, 5, 3, 0},
-                      Resolutions{"PguHeightOf2To21WithoutColumns", 0, 1u << 21, 5, 3, 0},
+    ::testing::Values(Resolutions{"PguWidthAbove2To21", QOR_MAX_PGU_SIDE + 1, 1, 5, 3, 4},
+                      Resolutions{"PguHeightAbove2To21", 1, QOR_MAX_PGU_SIDE + 1, 5, 3, 4},
+                      Resolutions{"PguWidthOf2To21WithoutRows", QOR_MAX_PGU_SIDE, 0, 5, 3, 0},
+                      Resolutions{"PguHeightOf2To21WithoutColumns", 0, QOR_MAX_PGU_SIDE, 5, 3, 0},
                       Resolutions{"PguOf3TimesPixelsAt2To32", 65536, 21846, 5, 3, 4},
                       Resolutions{"SquarePguJustBeyond32BitIndexing", 37838, 37838, 5, 3, 4},
                       Resolutions{"PguOfLargestSides", 0xFFFFFFFFu, 0xFFFFFFFFu, 5, 3, 4},

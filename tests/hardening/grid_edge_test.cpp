@@ -28,24 +28,18 @@ TEST_P(GridEdge, TheLastColumnOrRowStandsInForTheUpperNeighbour) {
     const auto [engine, acrossRows, algorithm] = GetParam();
     // A PGU of 1 x 1012 (or 1012 x 1) over an input twice as long whose last four lines carry the
     // colour; the grid maps the input's length linearly onto the PGU's.
-    WarpInputs inputs;
-    inputs.pguWidth = acrossRows ? 1 : kSide;
-    inputs.pguHeight = acrossRows ? kSide : 1;
-    inputs.inputWidth = acrossRows ? 1 : 2 * kSide;
-    inputs.inputHeight = acrossRows ? 2 * kSide : 1;
     std::vector<std::uint8_t> input(std::size_t{3} * 2 * kSide, 0);
     for (std::uint32_t line = 2 * kSide - 4; line < 2 * kSide; ++line) {
         for (std::uint32_t k = 0; k < 3; ++k) {
             input[3 * line + k] = kEdge[k];
         }
     }
-    inputs.input = input.data();
     const std::vector<std::uint32_t> grid =
         acrossRows ? std::vector<std::uint32_t>{0, 0, 0, 0, 0, kSide, 0, kSide}
                    : std::vector<std::uint32_t>{0, 0, kSide, 0, 0, 0, kSide, 0};
-    inputs.gridColumns = 2;
-    inputs.gridRows = 2;
-    inputs.grid = grid.data();
+    const ImageSize pgu = acrossRows ? ImageSize{1, kSide} : ImageSize{kSide, 1};
+    const ImageSize inputSize = acrossRows ? ImageSize{1, 2 * kSide} : ImageSize{2 * kSide, 1};
+    const WarpInputs inputs = MakeWarpInputs(pgu, inputSize, input.data(), {2, 2}, grid.data());
     ASSERT_EQ(0u, CheckWarpInputs(inputs));
     std::vector<std::uint8_t> output(std::size_t{3} * kSide, 0xAB);
     ASSERT_EQ(0u, engine(inputs, algorithm, output.data()));

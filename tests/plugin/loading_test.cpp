@@ -113,8 +113,9 @@ TEST_F(Loading, TheSelectedSectionOutlivesALoad) {
     EXPECT_EQ(QOR_STATUS_SECTION_INDEX_OUT_OF_BOUNDS, plugin.Run(1));
 }
 
+// Characters of two, three and four bytes in UTF-8, the last a surrogate pair in UTF-16.
 TEST_F(Loading, PathsWithNonAsciiCharactersOpen) {
-    const std::filesystem::path folder = directory / std::filesystem::path(u8"Höhe-ß-→");
+    const std::filesystem::path folder = directory / std::filesystem::path(u8"Höhe-ß-→-𝛼");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(fileA, folder / "a.txt");
     const std::u8string path = (folder / "a.txt").u8string();

@@ -52,7 +52,7 @@ TEST_F(RunDispatch, RefusalsAfterTheSelectionComeInOrderAndTouchNothing) {
     // Selects section 0 of this file; a new count keeps the height present after the selection.
     const double heights[2] = {height, height};
     ASSERT_EQ(0, plugin.SetDataDouble(QOR_TEXT("DriverHeight"), 2, heights));
-    pguWidth = (1u << 21) + 1;
+    pguWidth = QOR_MAX_PGU_SIDE + 1;
     EXPECT_EQ(QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA, plugin.Run(1));
     pguWidth = 2;
     one = 0;

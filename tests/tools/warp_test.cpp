@@ -1,10 +1,10 @@
 // qorwarp warp against the straightforward warp of the same inputs.
 #include "qorwarp_runner.h"
 
-#include "image.h"
-#include "image_file.h"
+#include "images/image.h"
+#include "images/image_file.h"
 #include "warp/reference_warp.h"
-#include "warping_file.h"
+#include "warping_files/warping_file.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,10 @@ std::vector<std::uint8_t> ReferenceWarp(const Image& image, std::uint32_t sectio
     const WarpingFile file = ReadWarpingFileAt(ExamplePath("sample.warp"));
     EXPECT_EQ(file.read.status, 0u);
     const Image rgb = ToRgb(image);
-    qor::WarpInputs inputs;
-    inputs.pguWidth = kPguWidth;
-    inputs.pguHeight = kPguHeight;
-    inputs.inputWidth = rgb.width;
-    inputs.inputHeight = rgb.height;
-    inputs.input = rgb.pixels.data();
-    inputs.gridColumns = file.read.data.GridColumns;
-    inputs.gridRows = file.read.data.GridRows;
-    inputs.grid = file.read.data.Grids.at(section).data();
+    const qor::WarpingData& data = file.read.data;
+    const qor::WarpInputs inputs =
+        qor::MakeWarpInputs({kPguWidth, kPguHeight}, {rgb.width, rgb.height}, rgb.pixels.data(),
+                            {data.GridColumns, data.GridRows}, data.Grids.at(section).data());
     std::vector<std::uint8_t> output(std::size_t{kPguWidth} * kPguHeight * 3, 0xCD);
     EXPECT_EQ(qor::WarpImageReference(inputs, algorithm, output.data()), 0u);
     return output;

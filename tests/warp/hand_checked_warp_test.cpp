@@ -26,15 +26,9 @@ struct Case {
 
 std::vector<std::uint8_t> Warp(Engine engine, const Case& c, std::int32_t algorithm,
                                std::uint8_t fill = 0xAB) {
-    WarpInputs inputs;
-    inputs.pguWidth = c.pguWidth;
-    inputs.pguHeight = c.pguHeight;
-    inputs.inputWidth = c.inputWidth;
-    inputs.inputHeight = c.inputHeight;
-    inputs.input = c.input.data();
-    inputs.gridColumns = c.columns;
-    inputs.gridRows = c.rows;
-    inputs.grid = c.grid.data();
+    const WarpInputs inputs =
+        MakeWarpInputs({c.pguWidth, c.pguHeight}, {c.inputWidth, c.inputHeight}, c.input.data(),
+                       {c.columns, c.rows}, c.grid.data());
     EXPECT_EQ(0u, CheckWarpInputs(inputs));
     std::vector<std::uint8_t> output(std::size_t{3} * c.pguWidth * c.pguHeight, fill);
     EXPECT_EQ(0u, engine(inputs, algorithm, output.data()));
@@ -167,13 +161,8 @@ TEST_P(HandCheckedWarp, AveragesStayExactBeyondThirtyTwoBitSums) {
 
 TEST_P(HandCheckedWarp, EmptyPguWritesNothing) {
     for (const auto& [width, height] : {std::pair{0u, 5u}, std::pair{5u, 0u}, std::pair{0u, 0u}}) {
-        WarpInputs inputs;
-        inputs.pguWidth = width;
-        inputs.pguHeight = height;
-        inputs.gridColumns = 2;
-        inputs.gridRows = 2;
         const std::uint32_t grid[8] = {};
-        inputs.grid = grid;
+        const WarpInputs inputs = MakeWarpInputs({width, height}, {}, nullptr, {2, 2}, grid);
         ASSERT_EQ(0u, CheckWarpInputs(inputs));
         std::uint8_t untouched = 0x77;
         EXPECT_EQ(0u, GetParam()(inputs, 1, &untouched));

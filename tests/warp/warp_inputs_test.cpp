@@ -23,31 +23,31 @@ TEST(CheckWarpInputs, RefusesWhatTheWarpCannotDo) {
         std::uint32_t status;
     };
     constexpr std::uint32_t refused = QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA;
+    constexpr std::uint32_t side = QOR_MAX_PGU_SIDE;
     const Row rows[] = {
         {"ordinary", 1920, 1080, 1920, 1080, 33, 17, 0},
-        {"PGU width at 2^21", 1u << 21, 1, 1, 1, 2, 2, 0},
-        {"PGU width above 2^21", (1u << 21) + 1, 1, 1, 1, 2, 2, refused},
-        {"PGU height above 2^21", 1, (1u << 21) + 1, 1, 1, 2, 2, refused},
-        {"3WH just below 2^32", 1431655765, 1, 1, 1, 2, 2, refused}, // width above 2^21
+        {"PGU width at the limit", side, 1, 1, 1, 2, 2, 0},
+        {"PGU width above the limit", side + 1, 1, 1, 1, 2, 2, refused},
+        {"PGU height above the limit", 1, side + 1, 1, 1, 2, 2, refused},
+        {"3WH just below 2^32", QOR_MAX_IMAGE_BYTES / 3, 1, 1, 1, 2, 2, refused}, // width too
         {"3WH at 2^32 in the limits", 65536, 21846, 1, 1, 2, 2, refused},
         {"3WH below 2^32", 65536, 21845, 1, 1, 2, 2, 0},
         {"3WiHi at 2^32", 1, 1, 65536, 21846, 2, 2, refused},
         {"3WiHi below 2^32", 1, 1, 65536, 21845, 2, 2, 0},
+        {"3WiHi at the limit", 1, 1, QOR_MAX_IMAGE_BYTES / 3, 1, 2, 2, 0},
+        // 3 x 4294967292 x 1431655767 is 4294967276 modulo 2^64.
+        {"3WiHi beyond 2^64", 1, 1, 4294967292u, 1431655767u, 2, 2, refused},
+        {"input sides of 2^32 - 1", 1, 1, 4294967295u, 4294967295u, 2, 2, refused},
         {"empty input for a PGU", 4, 4, 0, 4, 2, 2, refused},
         {"empty input height for a PGU", 4, 4, 4, 0, 2, 2, refused},
         {"empty input and empty PGU", 0, 4, 0, 0, 2, 2, 0},
-        {"one grid column", 4, 4, 4, 4, 1, 2, refused},
-        {"one grid row", 4, 4, 4, 4, 2, 1, refused},
+        {"one grid column", 4, 4, 4, 4, QOR_MIN_GRID_SIDE - 1, 2, refused},
+        {"one grid row", 4, 4, 4, 4, 2, QOR_MIN_GRID_SIDE - 1, refused},
         {"no grid", 4, 4, 4, 4, 0, 0, refused},
     };
     for (const Row& row : rows) {
-        WarpInputs inputs;
-        inputs.pguWidth = row.w;
-        inputs.pguHeight = row.h;
-        inputs.inputWidth = row.wi;
-        inputs.inputHeight = row.hi;
-        inputs.gridColumns = row.columns;
-        inputs.gridRows = row.rows;
+        const WarpInputs inputs = MakeWarpInputs({row.w, row.h}, {row.wi, row.hi}, nullptr,
+                                                 {row.columns, row.rows}, nullptr);
         EXPECT_EQ(row.status, CheckWarpInputs(inputs)) << row.what;
     }
 }

@@ -1,0 +1,121 @@
+#include "commands/draw_command.h"
+
+#include "common/command_options.h"
+#include "common/output_files.h"
+#include "common/text_format.h"
+#include "common/tool_error.h"
+#include "images/image_file.h"
+#include "pictures/grid_picture.h"
+#include "pictures/picture_raster.h"
+#include "pictures/picture_svg.h"
+#include "warp/warp_image.h"
+#include "warp/warp_inputs.h"
+#include "warping_files/warping_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qorwarp {
+namespace {
+
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string extension = PathText(path.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// The warp of the section named on the command line, with the warp code the plug-in is built from:
+// the plug-in itself chooses sections by height and rotation only.
+Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, const Dimensions& pgu,
+                         const std::string& inputPath, std::int32_t algorithm) {
+    const Image input = ToRgb(ReadImageFile(PathOfText(inputPath)));
+    const qor::WarpInputs inputs = qor::MakeWarpInputs(
+        {pgu.width, pgu.height}, {input.width, input.height}, input.pixels.data(),
+        {data.GridColumns, data.GridRows}, data.Grids[section].data());
+    if (qor::CheckWarpInputs(inputs) != 0) {
+        throw ToolError("cannot warp " + inputPath + " through this grid at " +
+                        std::to_string(pgu.width) + " x " + std::to_string(pgu.height) +
+                        ": the grid needs at least 2 x 2 points and 3 x width x height of the "
+                        "image and the PGU must stay below 2^32.");
+    }
+    Image warped{pgu.width, pgu.height, 3, {}};
+    warped.pixels.resize(std::size_t{pgu.width} * pgu.height * 3);
+    if (qor::WarpImage(inputs, algorithm, warped.pixels.data()) != 0) {
+        throw ToolError("not enough memory to warp at this PGU size; try a smaller --pgu.");
+    }
+    return warped;
+}
+
+} // namespace
+
+CLI::App* AddDrawCommand(CLI::App& app, DrawOptions& options) {
+    CLI::App* command =
+        app.add_subcommand("draw", "Draw a section's grid over the PGU frame as PNG or SVG.");
+    AddWarpingOption(*command, options.warping, true);
+    AddSectionOptions(*command, options.section, true);
+    AddPguOption(*command, options.pgu);
+    command->add_option("-o,--output", options.output, "Picture file, .png or .svg")->required();
+    command->add_option_function<std::string>(
+        "-i,--input", [&options](const std::string& path) { options.input = path; },
+        "Also draw this image, warped through the section, under the grid");
+    AddAlgorithmOption(*command, options.algorithm);
+    command
+        ->add_option("--scale", options.scale,
+                     "Picture pixels per PGU pixel (default: the picture is about 1000 pixels "
+                     "wide)")
+        ->check(CLI::Range(0.01, 16.0));
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
+    return command;
+}
+
+void RunDrawCommand(const DrawOptions& options) {
+    CheckSectionChoice(options.section, true);
+    const Messages messages(options.verbosity);
+    const Dimensions pgu = options.pgu;
+    const std::filesystem::path output = PathOfText(options.output);
+    const std::string extension = LowerExtension(output);
+    if (extension != ".png" && extension != ".svg") {
+        throw UsageError("--output " + options.output +
+                         ": give a file name ending in .png or .svg to choose the picture format.");
+    }
+    ReadFiles reads;
+    reads.Add(PathOfText(options.warping));
+    if (options.input) {
+        reads.Add(PathOfText(*options.input));
+    }
+    CheckOutputFile(output, reads, options.force);
+    const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
+    if (file.read.status != 0) {
+        throw ToolError(options.warping + " cannot be used as a warping file: " +
+                        DescribeReadProblem(file) + ". Correct the file there.");
+    }
+    const qor::WarpingData& data = file.read.data;
+    const ChosenSection chosen = ChooseSection(data, options.section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    if (data.GridColumns == 0 || data.GridRows == 0) {
+        throw ToolError("the grid of " + options.warping + " has no points to draw.");
+    }
+    std::optional<Image> warped;
+    if (options.input) {
+        warped = WarpThroughSection(data, chosen.index, pgu, *options.input,
+                                    options.algorithm == "bilinear" ? 1 : 0);
+    }
+    const GridPicture picture =
+        MakeGridPicture(data, chosen.index, pgu, std::move(warped), options.scale);
+    if (extension == ".svg") {
+        const std::string svg = RenderSvg(picture);
+        WriteFileBytes(output, std::vector<std::uint8_t>(svg.begin(), svg.end()));
+    } else {
+        WritePngFile(output, RenderRaster(picture));
+    }
+    messages.Info("drew " + DescribeSection(data, chosen.index) + " of " + options.warping + " (" +
+                  std::to_string(data.GridColumns) + " x " + std::to_string(data.GridRows) +
+                  " grid) over the " + std::to_string(pgu.width) + " x " +
+                  std::to_string(pgu.height) + " PGU into " + options.output);
+}
+
+} // namespace qorwarp
