@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-coverage"
 jobs="${QOR_JOBS:-$(nproc)}"
 strict="${QOR_COVERAGE_STRICT:-1}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" base tests coverage locales
 
 mkdir -p "$build"
 if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQOR_BUILD_TOOLS=OFF \
