@@ -1,11 +1,13 @@
-// Each allocation of a warp failing in turn: the fast engine, the dispatching entry and the
-// reference warp either report the working memory missing (15) with the output untouched, or, where
-// they can do without what they could not have, give the reference warp's bytes. The engines take
-// their memory with the non-throwing `new`, which this program replaces by one that can be told to
-// fail its n-th call (its own program: the replacement holds for the whole process).
+// Each allocation of a warp failing in turn: the fast engine, the dispatching entry, the reference
+// warp and a frame sequence's footprint (built, then gathered) either report the working memory
+// missing (15) with the output untouched, or, where they can do without what they could not have,
+// give the reference warp's bytes. The engines take their memory with the non-throwing `new`, which
+// this program replaces by one that can be told to fail its n-th call (its own program: the
+// replacement holds for the whole process).
 #include "QORPlugin.h"
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
+#include "warp/warp_footprint.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,23 @@ namespace {
 
 using Engine = std::uint32_t (*)(const WarpInputs&, std::int32_t, std::uint8_t*);
 
+// A frame sequence's warp: the footprint of the inputs built, then the input gathered through it.
+std::uint32_t WarpThroughFootprint(const WarpInputs& inputs, std::int32_t algorithm,
+                                   std::uint8_t* output) {
+    WarpFootprint footprint;
+    switch (footprint.Build(inputs, algorithm)) {
+    case FootprintBuild::Built:
+        footprint.Gather(inputs.input, output);
+        return 0;
+    case FootprintBuild::OutOfMemory:
+        return QOR_STATUS_WARP_ALLOCATION_ERROR;
+    case FootprintBuild::DoesNotFit:
+        break;
+    }
+    ADD_FAILURE() << "the footprint of a small smooth warp does not fit";
+    return 0;
+}
+
 struct AllocationCase {
     const char* name;
     Engine engine;
@@ -77,9 +96,14 @@ struct AllocationCase {
 };
 
 const AllocationCase kCases[] = {
-    {"fast, Nearest", WarpImageByRuns, 0},         {"fast, Bilinear", WarpImageByRuns, 1},
-    {"dispatching, Nearest", WarpImageFast, 0},    {"dispatching, Bilinear", WarpImageFast, 1},
-    {"reference, Nearest", WarpImageReference, 0}, {"reference, Bilinear", WarpImageReference, 1},
+    {"fast, Nearest", WarpImageByRuns, 0},
+    {"fast, Bilinear", WarpImageByRuns, 1},
+    {"dispatching, Nearest", WarpImageFast, 0},
+    {"dispatching, Bilinear", WarpImageFast, 1},
+    {"reference, Nearest", WarpImageReference, 0},
+    {"reference, Bilinear", WarpImageReference, 1},
+    {"footprint, Nearest", WarpThroughFootprint, 0},
+    {"footprint, Bilinear", WarpThroughFootprint, 1},
 };
 
 // A gently bent grid over a PGU wide enough that the fast engine keeps only the pixel sums of the
