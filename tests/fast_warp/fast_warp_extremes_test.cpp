@@ -79,27 +79,17 @@ constexpr std::uint32_t kIndistinctLines = (std::uint32_t{1} << 24) + (std::uint
 
 TEST(FastWarpExtremes, GridsTooLargeForSinglePrecisionToTellNeighboursApart) {
     const std::vector<std::uint8_t> image = Gradient(23, 19);
-    WarpInputs inputs;
-    inputs.inputWidth = 23;
-    inputs.inputHeight = 19;
-    inputs.input = image.data();
     {
-        inputs.pguWidth = 64;
-        inputs.pguHeight = 5;
         const std::vector<std::uint32_t> grid = EvenGrid(kIndistinctLines, 2, 64, 5);
-        inputs.gridColumns = kIndistinctLines;
-        inputs.gridRows = 2;
-        inputs.grid = grid.data();
-        ExpectIdentical(inputs, "2^24 + 2^20 + 1 grid columns", kBothAlgorithms, true);
+        ExpectIdentical(
+            MakeWarpInputs({64, 5}, {23, 19}, image.data(), {kIndistinctLines, 2}, grid.data()),
+            "2^24 + 2^20 + 1 grid columns", kBothAlgorithms, true);
     }
     {
-        inputs.pguWidth = 5;
-        inputs.pguHeight = 64;
         const std::vector<std::uint32_t> grid = EvenGrid(2, kIndistinctLines, 5, 64);
-        inputs.gridColumns = 2;
-        inputs.gridRows = kIndistinctLines;
-        inputs.grid = grid.data();
-        ExpectIdentical(inputs, "2^24 + 2^20 + 1 grid rows", kBothAlgorithms, true);
+        ExpectIdentical(
+            MakeWarpInputs({5, 64}, {23, 19}, image.data(), {2, kIndistinctLines}, grid.data()),
+            "2^24 + 2^20 + 1 grid rows", kBothAlgorithms, true);
     }
 }
 
@@ -109,15 +99,8 @@ TEST(FastWarpExtremes, GridsTooLargeForSinglePrecisionToTellNeighboursApart) {
 TEST(FastWarpExtremes, ARunOfMoreThan2To23SamplesOnOnePixel) {
     const std::vector<std::uint8_t> image = Gradient(10, 3);
     const std::vector<std::uint32_t> grid(8, 0);
-    WarpInputs inputs;
-    inputs.pguWidth = 1;
-    inputs.pguHeight = 900000;
-    inputs.inputWidth = 10;
-    inputs.inputHeight = 3;
-    inputs.input = image.data();
-    inputs.gridColumns = 2;
-    inputs.gridRows = 2;
-    inputs.grid = grid.data();
+    const WarpInputs inputs =
+        MakeWarpInputs({1, 900000}, {10, 3}, image.data(), {2, 2}, grid.data());
     // Under "Nearest" a pixel takes five samples and no run is added in parts. The run-by-run
     // engine alone: the reference warp takes most of the time.
     constexpr std::int32_t kBilinear[] = {1};
@@ -129,15 +112,8 @@ TEST(FastWarpExtremes, AnEmptyPguNeedsNothingAndGetsNothing) {
     const std::vector<std::uint8_t> image = Gradient(4, 4);
     const std::vector<std::uint32_t> grid = EvenGrid(3, 3, 8, 8);
     for (const auto& [width, height] : {std::pair{0u, 8u}, std::pair{8u, 0u}, std::pair{0u, 0u}}) {
-        WarpInputs inputs;
-        inputs.pguWidth = width;
-        inputs.pguHeight = height;
-        inputs.inputWidth = 4;
-        inputs.inputHeight = 4;
-        inputs.input = image.data();
-        inputs.gridColumns = 3;
-        inputs.gridRows = 3;
-        inputs.grid = grid.data();
+        const WarpInputs inputs =
+            MakeWarpInputs({width, height}, {4, 4}, image.data(), {3, 3}, grid.data());
         for (const std::int32_t algorithm : {0, 1}) {
             EXPECT_EQ(0u, FastWarpWorkingBytes(inputs, algorithm)) << width << "x" << height;
             std::uint8_t untouched = 0x77;

@@ -130,15 +130,8 @@ Fixture MakeFixture() {
             fixture.grid.push_back(r * (kHeight - 1u) / (kRows - 1u) + (c % 2u));
         }
     }
-    WarpInputs& inputs = fixture.inputs;
-    inputs.pguWidth = kWidth;
-    inputs.pguHeight = kHeight;
-    inputs.inputWidth = 50;
-    inputs.inputHeight = 30;
-    inputs.input = fixture.image.data();
-    inputs.gridColumns = kColumns;
-    inputs.gridRows = kRows;
-    inputs.grid = fixture.grid.data();
+    fixture.inputs = MakeWarpInputs({kWidth, kHeight}, {50, 30}, fixture.image.data(),
+                                    {kColumns, kRows}, fixture.grid.data());
     return fixture;
 }
 
