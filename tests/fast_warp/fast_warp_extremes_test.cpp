@@ -1,9 +1,11 @@
-// The fast engine against the reference warp at the far ends of its inputs: grids so wide or tall
-// that single precision no longer tells a grid column (row) from the next, a column of samples
-// whose every sample lands on one pixel in a run longer than 2^23 samples, and an empty PGU.
+// The fast engine (and a frame sequence's footprint) against the reference warp at the far ends of
+// its inputs: grids so wide or tall that single precision no longer tells a grid column (row) from
+// the next, a column of samples whose every sample lands on one pixel in a run longer than 2^23
+// samples, and an empty PGU.
 #include "QORPlugin.h"
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
+#include "warp_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,6 @@
 namespace qor {
 namespace {
 
-using Engine = std::uint32_t (*)(const WarpInputs&, std::int32_t, std::uint8_t*);
-
 // The first differing byte's index, or -1.
 std::ptrdiff_t FirstDifference(const std::vector<std::uint8_t>& a,
                                const std::vector<std::uint8_t>& b) {
@@ -24,21 +24,19 @@ std::ptrdiff_t FirstDifference(const std::vector<std::uint8_t>& a,
 }
 
 constexpr std::int32_t kBothAlgorithms[] = {0, 1};
+// The run-by-run engine, the dispatching entry and a frame sequence's footprint.
+const std::vector<Engine> kEveryEngine = {WarpImageByRuns, WarpImageFast, WarpThroughFootprint};
 
-// The run-by-run engine (and, when asked, the dispatching one) against the reference under the
-// algorithms given; outputs start from different bytes, so a byte left unwritten shows.
+// The engines given against the reference under the algorithms given; outputs start from
+// different bytes, so a byte left unwritten shows.
 template <std::size_t kCount>
 void ExpectIdentical(const WarpInputs& inputs, const char* what,
-                     const std::int32_t (&algorithms)[kCount], bool alsoDispatch) {
+                     const std::int32_t (&algorithms)[kCount], std::vector<Engine> engines) {
     ASSERT_EQ(0u, CheckWarpInputs(inputs)) << what;
     const std::size_t bytes = std::size_t{3} * inputs.pguWidth * inputs.pguHeight;
     for (const std::int32_t algorithm : algorithms) {
         std::vector<std::uint8_t> expected(bytes, 0xAB);
         ASSERT_EQ(0u, WarpImageReference(inputs, algorithm, expected.data())) << what;
-        std::vector<Engine> engines{WarpImageByRuns};
-        if (alsoDispatch) {
-            engines.push_back(WarpImageFast);
-        }
         for (const Engine engine : engines) {
             std::vector<std::uint8_t> actual(bytes, 0x5C);
             ASSERT_EQ(0u, engine(inputs, algorithm, actual.data())) << what;
@@ -83,13 +81,13 @@ TEST(FastWarpExtremes, GridsTooLargeForSinglePrecisionToTellNeighboursApart) {
         const std::vector<std::uint32_t> grid = EvenGrid(kIndistinctLines, 2, 64, 5);
         ExpectIdentical(
             MakeWarpInputs({64, 5}, {23, 19}, image.data(), {kIndistinctLines, 2}, grid.data()),
-            "2^24 + 2^20 + 1 grid columns", kBothAlgorithms, true);
+            "2^24 + 2^20 + 1 grid columns", kBothAlgorithms, kEveryEngine);
     }
     {
         const std::vector<std::uint32_t> grid = EvenGrid(2, kIndistinctLines, 5, 64);
         ExpectIdentical(
             MakeWarpInputs({5, 64}, {23, 19}, image.data(), {2, kIndistinctLines}, grid.data()),
-            "2^24 + 2^20 + 1 grid rows", kBothAlgorithms, true);
+            "2^24 + 2^20 + 1 grid rows", kBothAlgorithms, kEveryEngine);
     }
 }
 
@@ -104,7 +102,7 @@ TEST(FastWarpExtremes, ARunOfMoreThan2To23SamplesOnOnePixel) {
     // Under "Nearest" a pixel takes five samples and no run is added in parts. The run-by-run
     // engine alone: the reference warp takes most of the time.
     constexpr std::int32_t kBilinear[] = {1};
-    ExpectIdentical(inputs, "one pixel gathering every sample", kBilinear, false);
+    ExpectIdentical(inputs, "one pixel gathering every sample", kBilinear, {WarpImageByRuns});
 }
 
 // An empty PGU: nothing to warp, no working memory, no byte written.

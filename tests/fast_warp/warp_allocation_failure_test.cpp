@@ -7,7 +7,7 @@
 #include "QORPlugin.h"
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
-#include "warp/warp_footprint.h"
+#include "warp_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -69,25 +69,6 @@ void operator delete[](void* memory, std::size_t) noexcept {
 
 namespace qor {
 namespace {
-
-using Engine = std::uint32_t (*)(const WarpInputs&, std::int32_t, std::uint8_t*);
-
-// A frame sequence's warp: the footprint of the inputs built, then the input gathered through it.
-std::uint32_t WarpThroughFootprint(const WarpInputs& inputs, std::int32_t algorithm,
-                                   std::uint8_t* output) {
-    WarpFootprint footprint;
-    switch (footprint.Build(inputs, algorithm)) {
-    case FootprintBuild::Built:
-        footprint.Gather(inputs.input, output);
-        return 0;
-    case FootprintBuild::OutOfMemory:
-        return QOR_STATUS_WARP_ALLOCATION_ERROR;
-    case FootprintBuild::DoesNotFit:
-        break;
-    }
-    ADD_FAILURE() << "the footprint of a small smooth warp does not fit";
-    return 0;
-}
 
 struct AllocationCase {
     const char* name;
