@@ -1,14 +1,21 @@
-# Warnings as errors, and the floating-point rules that keep the warp reproducible bit for bit:
-# no contraction into fused multiply-add, no fast-math, SSE2 arithmetic on a fixed baseline.
+# Warnings, as errors unless a packager turns that off (a newer compiler may warn of what this one
+# does not), and the floating-point rules that keep the warp reproducible bit for bit: no
+# contraction into fused multiply-add, no fast-math, SSE2 arithmetic on a fixed baseline.
+option(QOR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
 if(MSVC)
-    set(QOR_WARNING_FLAGS /W4 /WX /permissive-)
+    set(QOR_WARNING_FLAGS /W4 /permissive-)
+    set(QOR_WARNINGS_AS_ERRORS_FLAG /WX)
     set(QOR_FLOAT_FLAGS /fp:precise)
 else()
-    set(QOR_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror)
+    set(QOR_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+    set(QOR_WARNINGS_AS_ERRORS_FLAG -Werror)
     set(QOR_FLOAT_FLAGS -ffp-contract=off -fno-fast-math)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
         list(APPEND QOR_FLOAT_FLAGS -march=x86-64 -mtune=generic -msse2 -mfpmath=sse)
     endif()
+endif()
+if(QOR_WARNINGS_AS_ERRORS)
+    list(APPEND QOR_WARNING_FLAGS ${QOR_WARNINGS_AS_ERRORS_FLAG})
 endif()
 
 # Applies the project's warning and floating-point flags to a target.

@@ -114,10 +114,11 @@ QOR_LOADER_FUNCTION size_t QORUtf8ToText(const char* utf8, size_t length, QORCha
     int full = capacity == 0;
     while (length == QOR_NUL_TERMINATED ? bytes[in] != 0 : in < length) {
         const unsigned int lead = bytes[in];
-        size_t sequence = lead < 0x80u ? 1 : lead >= 0xC0u && lead < 0xE0u ? 2
-                                         : lead >= 0xE0u && lead < 0xF0u   ? 3
-                                         : lead >= 0xF0u && lead < 0xF8u   ? 4
-                                                                           : 0;
+        size_t sequence = lead < 0x80u                    ? 1
+                          : lead >= 0xC0u && lead < 0xE0u ? 2
+                          : lead >= 0xE0u && lead < 0xF0u ? 3
+                          : lead >= 0xF0u && lead < 0xF8u ? 4
+                                                          : 0;
         unsigned long code = sequence == 1   ? lead
                              : sequence == 2 ? (lead & 0x1Fu)
                              : sequence == 3 ? (lead & 0x0Fu)
@@ -179,10 +180,9 @@ QOR_LOADER_FUNCTION size_t QORTextToUtf8(const QORChar* text, size_t length, cha
         size_t units = 1;
         size_t bytes;
         if (code >= 0xD800u && code <= 0xDBFFu) {
-            const unsigned long low =
-                length == QOR_NUL_TERMINATED || in + 1 < length
-                    ? (unsigned long)(text[in + 1] & 0xFFFFu)
-                    : 0u; /* past the end: no low surrogate */
+            const unsigned long low = length == QOR_NUL_TERMINATED || in + 1 < length
+                                          ? (unsigned long)(text[in + 1] & 0xFFFFu)
+                                          : 0u; /* past the end: no low surrogate */
             if (low < 0xDC00u || low > 0xDFFFu) {
                 code = 0xD800u; /* unpaired */
             } else {
@@ -257,9 +257,9 @@ QOR_LOADER_FUNCTION void QORLoaderSystemReason(DWORD error, char* reason, size_t
     size_t used = 0;
     size_t count = 0;
     unsigned long value = (unsigned long)error;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
-                                  error, 0, message, (DWORD)(sizeof message / sizeof message[0]),
-                                  NULL);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0,
+                       message, (DWORD)(sizeof message / sizeof message[0]), NULL);
     /* The message ends with a full stop and a line break. */
     while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' ||
                           message[length - 1] == L' ' || message[length - 1] == L'.')) {
@@ -299,8 +299,8 @@ typedef void* QORLoaderAddress;
  * failure the library is unloaded again and *plugin is all null. The reason goes to
  * reason[reasonSize] as NUL-terminated UTF-8, cut to fit; reason may be null. Loading runs the
  * plug-in's load callback, which builds its catalogues. */
-QOR_LOADER_FUNCTION int QORLoadPlugin(const char* utf8Path, QORPluginLibrary* plugin,
-                                      char* reason, size_t reasonSize) {
+QOR_LOADER_FUNCTION int QORLoadPlugin(const char* utf8Path, QORPluginLibrary* plugin, char* reason,
+                                      size_t reasonSize) {
     int outcome = QOR_LOADER_OK;
     memset(plugin, 0, sizeof *plugin);
 #ifdef _WIN32

@@ -36,9 +36,10 @@ std::int32_t AnswerText(const QORChar** out, const QORChar* text) {
 
 // Steps shared by the four setters: the initialised flag, the data, then the name in the setter's
 // own table. The slot of the name, or null with the status to return.
-ParameterSlot* SetterSlot(ParameterTable& table, const QORChar* name, std::uint32_t count,
-                          const void* data, std::int32_t& status) {
-    if (!State().Initialized) {
+ParameterSlot* SetterSlot(ParameterTable PluginState::*table, const QORChar* name,
+                          std::uint32_t count, const void* data, std::int32_t& status) {
+    PluginState* state = ExistingState();
+    if (state == nullptr || !state->Initialized) {
         status = QOR_STATUS_NOT_INITIALIZED;
         return nullptr;
     }
@@ -46,7 +47,7 @@ ParameterSlot* SetterSlot(ParameterTable& table, const QORChar* name, std::uint3
         status = QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA;
         return nullptr;
     }
-    ParameterSlot* slot = name != nullptr ? FindSlot(table, WideStringView(name)) : nullptr;
+    ParameterSlot* slot = name != nullptr ? FindSlot(state->*table, WideStringView(name)) : nullptr;
     if (slot == nullptr) {
         ConsoleReport("ERROR unknown parameter as input\n");
         status = QOR_STATUS_UNKNOWN_PARAMETER;
@@ -54,8 +55,8 @@ ParameterSlot* SetterSlot(ParameterTable& table, const QORChar* name, std::uint3
     return slot;
 }
 
-std::int32_t SetNumeric(ParameterTable& table, const QORChar* name, std::uint32_t count,
-                        const void* data) {
+std::int32_t SetNumeric(ParameterTable PluginState::*table, const QORChar* name,
+                        std::uint32_t count, const void* data) {
     std::int32_t status = QOR_STATUS_OK;
     ParameterSlot* slot = SetterSlot(table, name, count, data, status);
     if (slot == nullptr) {
@@ -77,7 +78,10 @@ extern "C" {
 
 QOR_API int32_t Init(void) {
     return GuardedExport(QOR_STATUS_UNKNOWN_ERROR, [] {
-        PluginState& state = State();
+        if (!CreatePluginState()) {
+            return QOR_STATUS_UNKNOWN_ERROR;
+        }
+        PluginState& state = *ExistingState();
         if (!state.Initialized) {
             BuildPluginState(state);
             state.Initialized = true;
@@ -87,9 +91,10 @@ QOR_API int32_t Init(void) {
 }
 
 QOR_API int32_t Release(void) {
-    PluginState& state = State();
-    ClearPluginState(state);
-    state.Initialized = false;
+    if (PluginState* state = ExistingState()) {
+        ClearPluginState(*state);
+        state->Initialized = false;
+    }
     return QOR_STATUS_OK;
 }
 
@@ -106,49 +111,55 @@ QOR_API int32_t GetPluginDescription(const QORChar** description) {
 }
 
 QOR_API int32_t GetAlgoNumber(int32_t* count) {
-    const AlgorithmCatalogue& algorithms = State().Algorithms;
-    if (algorithms.empty()) {
+    const PluginState* state = ExistingState();
+    if (state == nullptr || state->Algorithms.empty()) {
         return QOR_STATUS_NO_ALGORITHM_DEFINED;
     }
     if (count == nullptr) {
         return QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA;
     }
-    *count = static_cast<int32_t>(algorithms.size());
+    *count = static_cast<int32_t>(state->Algorithms.size());
     return QOR_STATUS_OK;
 }
 
 QOR_API int32_t GetAlgoDescription(uint32_t index, const QORChar** name) {
-    const AlgorithmCatalogue& algorithms = State().Algorithms;
-    if (index >= algorithms.size()) {
+    const PluginState* state = ExistingState();
+    if (state == nullptr || index >= state->Algorithms.size()) {
         return QOR_STATUS_ALGO_INDEX_OUT_OF_BOUNDS;
     }
-    return AnswerText(name, algorithms[index].name.c_str());
+    return AnswerText(name, state->Algorithms[index].name.c_str());
 }
 
 QOR_API int32_t GetErrorDescription(int32_t code, const QORChar** description) {
     if (code == 0) {
         return QOR_STATUS_OK;
     }
-    return AnswerText(description, DescribeStatus(State().Errors, code));
+    const PluginState* state = ExistingState();
+    return AnswerText(description, state != nullptr ? DescribeStatus(state->Errors, code)
+                                                    : OpenCLStatusName(code));
 }
 
 QOR_API int32_t SetDataDouble(const QORChar* name, uint32_t count, const double* data) {
-    return SetNumeric(State().DoubleParameters, name, count, data);
+    return SetNumeric(&PluginState::DoubleParameters, name, count, data);
 }
 
 QOR_API int32_t SetDataUnsignedInt(const QORChar* name, uint32_t count, const uint32_t* data) {
-    return SetNumeric(State().UnsignedIntParameters, name, count, data);
+    return SetNumeric(&PluginState::UnsignedIntParameters, name, count, data);
 }
 
 QOR_API int32_t SetDataUnsignedChar(const QORChar* name, uint32_t count, uint8_t* data) {
-    return SetNumeric(State().UnsignedCharParameters, name, count, data);
+    return SetNumeric(&PluginState::UnsignedCharParameters, name, count, data);
 }
 
 QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar* const* data) {
     return GuardedExport(QOR_STATUS_CPU_ALLOCATION_ERROR, [&] {
-        PluginState& state = State();
+        // A new warping file, or an attempt at one, ends the frame sequence whatever its outcome.
+        PluginState* existing = ExistingState();
+        if (existing != nullptr && name != nullptr && WideStringView(name) == kWarpingDataPath) {
+            existing->Frames.Forget();
+        }
         std::int32_t status = QOR_STATUS_OK;
-        ParameterSlot* slot = SetterSlot(state.StringParameters, name, count, data, status);
+        ParameterSlot* slot = SetterSlot(&PluginState::StringParameters, name, count, data, status);
         if (slot == nullptr) {
             return status;
         }
@@ -158,15 +169,17 @@ QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar
         if (WideStringView(name) != kWarpingDataPath) {
             return QOR_STATUS_OK;
         }
-        return static_cast<std::int32_t>(LoadWarpingFile(state));
+        return static_cast<std::int32_t>(LoadWarpingFile(*ExistingState()));
     });
 }
 
 QOR_API int32_t Run(int32_t algorithm) {
     return GuardedExport(QOR_STATUS_WARP_ALLOCATION_ERROR, [&] {
         const ScopedStandardFloatingPoint standardFloatingPoint;
-        PluginState& state = State();
-        const std::uint32_t selection = SelectSection(state);
+        // Without a record no double was ever set.
+        PluginState* state = ExistingState();
+        const std::uint32_t selection =
+            state != nullptr ? SelectSection(*state) : QOR_STATUS_MISSING_INPUT_PARAMETERS;
         if (selection != 0) {
             ConsoleReport("ERROR %d at %s line %d \n", static_cast<int>(selection),
                           QOR_EXPORTS_SOURCE_PATH, kRunReportLine);
@@ -175,7 +188,7 @@ QOR_API int32_t Run(int32_t algorithm) {
         if (algorithm != QOR_ALGORITHM_NEAREST && algorithm != QOR_ALGORITHM_BILINEAR) {
             return QOR_STATUS_ALGO_INDEX_OUT_OF_BOUNDS;
         }
-        return static_cast<std::int32_t>(RunWarp(state, algorithm));
+        return static_cast<std::int32_t>(RunWarp(*state, algorithm));
     });
 }
 

@@ -5,16 +5,20 @@
 namespace qor {
 
 void OnLibraryLoad() noexcept {
-    CreatePluginState();
+    // Nothing can be reported while the system loads the library; Init creates and builds again.
+    if (!CreatePluginState()) {
+        return;
+    }
     try {
-        BuildPluginState(State());
+        BuildPluginState(*ExistingState());
     } catch (...) {
-        // Nothing can be reported while the system loads the library; Init builds again.
     }
 }
 
 void OnLibraryUnload() noexcept {
-    ClearPluginState(State());
+    if (PluginState* state = ExistingState()) {
+        ClearPluginState(*state);
+    }
     DestroyPluginState();
 }
 

@@ -10,18 +10,36 @@ PluginState* state = nullptr;
 
 } // namespace
 
-void CreatePluginState() noexcept {
-    // Empty maps and vectors allocate nothing, so the construction cannot fail.
-    state = new (stateStorage) PluginState();
+bool CreatePluginState() noexcept {
+    if (state != nullptr) {
+        return true;
+    }
+    try {
+#ifdef QOR_FAILING_STATE_CREATIONS
+        // Test builds only: the first creations fail, as on a standard library whose empty
+        // containers allocate when memory has run out.
+        static int failures = 0;
+        if (failures < QOR_FAILING_STATE_CREATIONS) {
+            ++failures;
+            throw std::bad_alloc();
+        }
+#endif
+        state = new (stateStorage) PluginState();
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 void DestroyPluginState() noexcept {
-    state->~PluginState();
-    state = nullptr;
+    if (state != nullptr) {
+        state->~PluginState();
+        state = nullptr;
+    }
 }
 
-PluginState& State() noexcept {
-    return *state;
+PluginState* ExistingState() noexcept {
+    return state;
 }
 
 void BuildPluginState(PluginState& s) {
@@ -43,6 +61,7 @@ void ClearPluginState(PluginState& s) noexcept {
     s.StringParameters.clear();
     AlgorithmCatalogue().swap(s.Algorithms);
     ClearWarpingData(s.Warping);
+    s.Frames.Forget();
 }
 
 } // namespace qor

@@ -1,7 +1,6 @@
 #include "plugin/run_warp.h"
 
 #include "QORPlugin.h"
-#include "warp/warp_image.h"
 
 namespace qor {
 namespace {
@@ -13,7 +12,7 @@ const void* SlotData(const ParameterTable& table, const WideChar* name) {
 
 } // namespace
 
-std::uint32_t RunWarp(const PluginState& state, std::int32_t algorithm) {
+std::uint32_t RunWarp(PluginState& state, std::int32_t algorithm) {
     const auto* pguWidth = static_cast<const std::uint32_t*>(
         SlotData(state.UnsignedIntParameters, kPGUHorizontalResolution));
     const auto* pguHeight = static_cast<const std::uint32_t*>(
@@ -41,7 +40,16 @@ std::uint32_t RunWarp(const PluginState& state, std::int32_t algorithm) {
     if (const std::uint32_t status = CheckWarpInputs(inputs); status != 0) {
         return status;
     }
-    return WarpImage(inputs, algorithm, output);
+    FrameKey key;
+    key.section = state.SelectedSection;
+    key.gridColumns = inputs.gridColumns;
+    key.gridRows = inputs.gridRows;
+    key.pguWidth = inputs.pguWidth;
+    key.pguHeight = inputs.pguHeight;
+    key.inputWidth = inputs.inputWidth;
+    key.inputHeight = inputs.inputHeight;
+    key.algorithm = algorithm;
+    return state.Frames.Warp(key, inputs, output);
 }
 
 } // namespace qor

@@ -5,6 +5,7 @@
 // samples.
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
+#include "warp/warp_footprint.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,14 @@ void ExpectIdentical(const Warp& w, bool alsoDispatch = false) {
             EXPECT_TRUE(mismatch == expected.end())
                 << Describe(w) << ", algorithm " << algorithm << ": first difference at byte "
                 << (mismatch - expected.begin()) << " of " << expected.size();
+        }
+        // The footprint of a frame sequence, where the grid lets it be kept.
+        WarpFootprint footprint;
+        if (footprint.Build(inputs, algorithm) == FootprintBuild::Built) {
+            std::vector<std::uint8_t> gathered(expected.size(), 0x3E);
+            footprint.Gather(inputs.input, gathered.data());
+            EXPECT_TRUE(gathered == expected)
+                << Describe(w) << ", algorithm " << algorithm << ": the footprint's gather";
         }
     }
 }

@@ -66,8 +66,9 @@ TEST_F(Catalogue, TheIdentityTextsAreTheSameConstants) {
     EXPECT_EQ(first, second);
 }
 
-// The document's own checks come first; only then is a null out-pointer refused with 4.
-TEST_F(Catalogue, NullOutPointersAreRefusedAfterTheOwnChecks) {
+// The catalogue queries answer an empty catalogue (2) or an index beyond it (3) before they look at
+// the out-pointer; only then is a null out-pointer refused with 4. Code 0 needs no out-pointer.
+TEST_F(Catalogue, NullOutPointersAreRefusedAfterTheCatalogueChecks) {
     EXPECT_EQ(QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA, plugin.GetPluginType(nullptr));
     EXPECT_EQ(QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA, plugin.GetPluginGUID(nullptr));
     EXPECT_EQ(QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA, plugin.GetPluginDescription(nullptr));

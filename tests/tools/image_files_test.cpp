@@ -1,12 +1,16 @@
-// PNG and PPM files as qorwarp reads and writes them, and the conversion to the plug-in's RGB.
+// PNG, JPEG and PPM/PGM files as qorwarp reads and writes them, and the conversion to the plug-in's
+// RGB.
 #include "common/tool_error.h"
 #include "images/image.h"
 #include "images/image_file.h"
+#include "images/jpeg_file.h"
 #include "images/png_file.h"
 #include "images/pnm_file.h"
 #include "qorwarp_runner.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qorwarp::test {
 namespace {
@@ -206,6 +210,92 @@ TEST(ImageFile, RefusesAFileThatIsNeitherPngNorPpm) {
     EXPECT_THROW(ReadImageFile(path), ToolError);
     WriteTextFile(path, "\x89PNG\r\n\x1a\n truncated");
     EXPECT_THROW(ReadImageFile(path), ToolError);
+}
+
+std::filesystem::path FixturePath(const char* name) {
+    return std::filesystem::path(QORWARP_FIXTURES_DIR) / name;
+}
+
+// The mean difference of two images of one size, per channel value.
+double MeanDifference(const Image& a, const Image& b) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+        sum += std::abs(int{a.pixels[i]} - int{b.pixels[i]});
+    }
+    return sum / static_cast<double>(std::max<std::size_t>(a.pixels.size(), 1));
+}
+
+// The fixtures: a 24 x 16 colour pattern as PPM, as a baseline JPEG of it, the same JPEG made
+// progressive without loss (the same coefficients), and a grey JPEG of it.
+TEST(JpegFile, ReadsBaselineAndProgressiveAlike) {
+    const Image source = ReadImageFile(FixturePath("pattern.ppm"));
+    const Image baseline = ReadImageFile(FixturePath("pattern-baseline.jpg"));
+    const Image progressive = ReadImageFile(FixturePath("pattern-progressive.jpg"));
+    const Image grey = ReadImageFile(FixturePath("pattern-grey.jpg"));
+    ASSERT_EQ(baseline.width, 24u);
+    ASSERT_EQ(baseline.height, 16u);
+    EXPECT_EQ(baseline.channels, 3u);
+    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    EXPECT_LT(MeanDifference(baseline, source), 6.0);
+    EXPECT_EQ(grey.channels, 1u);
+    EXPECT_LT(MeanDifference(grey, ToGrey(source)), 6.0);
+}
+
+TEST(ImageEncoding, WritesEachTypeAsItReadsBack) {
+    const Image source = ReadImageFile(FixturePath("pattern.ppm"));
+    EXPECT_EQ(DecodeImage(EncodeImage(source, ImageFormat::Png, 95), "png").pixels, source.pixels);
+    EXPECT_EQ(DecodeImage(EncodeImage(source, ImageFormat::Ppm, 95), "ppm").pixels, source.pixels);
+    const Image fine = DecodeImage(EncodeImage(source, ImageFormat::Jpeg, 100), "fine");
+    const Image coarse = DecodeImage(EncodeImage(source, ImageFormat::Jpeg, 5), "coarse");
+    EXPECT_LT(MeanDifference(fine, source), 3.0);
+    EXPECT_GT(MeanDifference(coarse, source), MeanDifference(fine, source) + 3.0);
+
+    // Grey by the luma weights, rounded: red 76.245, green 149.685, blue 29.07, white 255.
+    const Image primaries{4, 1, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}};
+    const std::vector<std::uint8_t> pgm = EncodeImage(primaries, ImageFormat::Pgm, 95);
+    const std::string header = "P5\n4 1\n255\n";
+    ASSERT_EQ(pgm.size(), header.size() + 4);
+    EXPECT_EQ(std::string(pgm.begin(), pgm.begin() + 11), header);
+    EXPECT_EQ(std::vector<std::uint8_t>(pgm.begin() + 11, pgm.end()),
+              (std::vector<std::uint8_t>{76, 150, 29, 255}));
+}
+
+// A PNG signature and header chunk announcing a size; no pixels follow.
+std::string PngHeader(std::uint32_t width, std::uint32_t height, std::uint8_t colourType) {
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    bytes += std::string("\0\0\0\x0d", 4) + "IHDR";
+    for (const std::uint32_t value : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<char>((value >> shift) & 0xFFu));
+        }
+    }
+    bytes.push_back(8);
+    bytes.push_back(static_cast<char>(colourType));
+    bytes += std::string(7, '\0');
+    return bytes;
+}
+
+TEST(ImageFile, SaysWhyItCannotReadAnImage) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "is empty (0 bytes)"},
+        {PngHeader(20000, 20000, 2),
+         "is too large: 20000 x 20000 pixels of 3 channels need 1200000000 bytes; qorwarp reads "
+         "images of up to 2^30 bytes (1073741824)"},
+        {PngHeader(70000, 1, 0), "cannot decode the PNG image"},
+        {"P6\n30000 30000\n255\n", "is too large: 30000 x 30000 pixels of 3 channels"},
+        {"P5\n0 5\n255\n", "has no pixels (0 x 5)"},
+        {"GIF89a", "is none of the types qorwarp reads (PNG, JPEG, binary PPM/PGM)"},
+        {"\xFF\xD8\xFF\xE0 broken", "cannot read the JPEG image"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        try {
+            DecodeImage(Bytes(bytes), "the image");
+            ADD_FAILURE() << "read " << bytes.size() << " bytes that should fail with " << message;
+        } catch (const ToolError& error) {
+            EXPECT_TRUE(Contains(error.what(), message)) << error.what();
+        }
+    }
 }
 
 } // namespace

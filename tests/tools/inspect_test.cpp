@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <random>
 #include <set>
 #include <utility>
 
@@ -120,6 +121,9 @@ TEST_P(InspectOfABrokenFile, ReportsTheLineAndColumnOfTheFirstProblem) {
     EXPECT_EQ(error.at("column"), broken.column);
     EXPECT_EQ(error.at("item"), broken.item);
     EXPECT_EQ(error.at("endOfText"), broken.endOfText);
+    // The same words in JSON as in the text, bytes that are not UTF-8 escaped alike.
+    EXPECT_TRUE(Contains(error.at("message").get<std::string>(), broken.message))
+        << error.at("message");
 
     const ProgramResult text = RunQorwarp({"inspect", file});
     EXPECT_EQ(text.exitCode, 1);
@@ -145,8 +149,71 @@ INSTANTIATE_TEST_SUITE_P(
                    "the vertical value of grid point (row 0, column 1) of section 0 (an unsigned "
                    "decimal integer), found '.5'"},
         BrokenFile{"MissingGridColumns", kHeader + "0 5", 9, 3, 4, "grid-columns", true,
-                   "the number of grid columns"}),
+                   "the number of grid columns"},
+        BrokenFile{"ByteOrderMark", "\xEF\xBB\xBF" + kHeader + "0 1 2 2\n", 10, 1, 1, "header-line",
+                   false,
+                   "a header line such as \"TARVO - Warping file v3.0\" (one of the six known "
+                   "headers, exactly, as the whole first line), found \"\\xEF\\xBB\\xBFTARVO - "
+                   "Warping file v2.0\": the file starts with a UTF-8 byte-order mark; remove it"},
+        BrokenFile{"Latin1ByteInANumber",
+                   kHeader + "0 1 2 2\n\xB0"
+                             "5 1\n",
+                   9, 4, 1, "mirror-rotation", false,
+                   "the mirror rotation of section 0 (a decimal number), found '\\xB05'"},
+        BrokenFile{
+            "NulByteInANumber",
+            kHeader + std::string("0 1 2 2\n\0"
+                                  "5 1\n",
+                                  13),
+            9, 4, 1, "mirror-rotation", false,
+            "the mirror rotation of section 0 (a decimal number), found '\\x005' (a NUL byte: "
+            "the file is binary, or not 8-bit text)"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Standard output of inspect --json parses as one JSON document: the file's sections, or an error
+// object with a message.
+void ExpectOneDocument(const std::filesystem::path& file, const std::string& what) {
+    ProgramStreams streams;
+    streams.separateOutput = true;
+    const ProgramResult run = RunQorwarp({"inspect", "--json", file}, streams);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << what << ": " << run.output;
+    Json json;
+    try {
+        json = Json::parse(run.standardOutput);
+    } catch (const Json::exception& error) {
+        ADD_FAILURE() << what << ": " << error.what() << " in:\n" << run.standardOutput;
+        return;
+    }
+    if (run.exitCode == 0) {
+        EXPECT_TRUE(json.contains("sections")) << what;
+    } else {
+        EXPECT_FALSE(json.at("error").at("message").get<std::string>().empty()) << what;
+    }
+}
+
+TEST(InspectJson, IsOneDocumentForEveryPrefixOfAGoodFileAndForRandomBytes) {
+    const std::filesystem::path folder = TestFolder();
+    const std::string good = "ZEMRA - Warping file v1.0\n\xE9t\xE9 \xB0\n7\n2 2 2\n0 1 r\xE9\n"
+                             "1000 1100\n0 5 9 5 0 0 9 0\n1 5 9 5 0 0 9 1\n";
+    for (std::size_t length = 0; length <= good.size(); ++length) {
+        const std::filesystem::path file = folder / ("prefix-" + std::to_string(length) + ".warp");
+        WriteTextFile(file, good.substr(0, length));
+        ExpectOneDocument(file, "the first " + std::to_string(length) + " bytes");
+    }
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 24; ++round) {
+        std::string bytes = round % 2 == 0 ? good.substr(0, 40) : std::string();
+        const std::size_t length = 1 + random() % 200;
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes.push_back(static_cast<char>(random() & 0xFFu));
+        }
+        const std::filesystem::path file = folder / ("random-" + std::to_string(round) + ".warp");
+        WriteTextFile(file, bytes);
+        ExpectOneDocument(file, "random bytes, round " + std::to_string(round));
+    }
+    ExpectOneDocument(folder / "missing.warp", "a file that does not exist");
+    ExpectOneDocument(folder, "a folder");
+}
 
 } // namespace
 } // namespace qorwarp::test

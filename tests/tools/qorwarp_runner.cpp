@@ -34,12 +34,12 @@ Argument::Argument(const std::filesystem::path& path) {
     text.assign(utf8.begin(), utf8.end());
 }
 
-ProgramResult RunQorwarp(const std::vector<Argument>& arguments) {
+ProgramResult RunQorwarp(const std::vector<Argument>& arguments, const ProgramStreams& streams) {
     std::vector<std::string> texts;
     for (const Argument& argument : arguments) {
         texts.push_back(argument.text);
     }
-    return RunProgram(QORWARP_PROGRAM, texts);
+    return RunProgram(QORWARP_PROGRAM, texts, streams);
 }
 
 std::filesystem::path TestFolder() {

@@ -18,7 +18,8 @@ struct Argument {
 };
 
 // Runs the built qorwarp with these arguments.
-ProgramResult RunQorwarp(const std::vector<Argument>& arguments);
+ProgramResult RunQorwarp(const std::vector<Argument>& arguments,
+                         const ProgramStreams& streams = {});
 
 // An empty folder of the running test's own.
 std::filesystem::path TestFolder();

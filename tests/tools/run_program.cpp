@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -12,6 +15,11 @@
 
 namespace qorwarp::test {
 namespace {
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 #ifdef _WIN32
 
@@ -73,7 +81,7 @@ std::string Quoted(const std::string& argument) {
 #ifdef _WIN32
 
 ProgramResult RunProgram(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const ProgramStreams& streams) {
     ProgramResult result;
     std::wstring commandLine = Quoted(program.wstring());
     for (const std::string& argument : arguments) {
@@ -88,13 +96,23 @@ ProgramResult RunProgram(const std::filesystem::path& program,
         return result;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const std::wstring inputName =
+        streams.standardInput.empty() ? std::wstring(L"NUL") : streams.standardInput.wstring();
+    HANDLE input = CreateFileW(inputName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                &inheritable, OPEN_EXISTING, 0, nullptr);
+    const std::filesystem::path outputFile =
+        std::filesystem::temp_directory_path() /
+        ("qorwarp-test-stdout-" + std::to_string(GetCurrentProcessId()) + ".bin");
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (streams.separateOutput) {
+        output = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                             CREATE_ALWAYS, 0, nullptr);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
-    startup.hStdOutput = writeEnd;
+    startup.hStdOutput = output != INVALID_HANDLE_VALUE ? output : writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr,
@@ -104,6 +122,9 @@ ProgramResult RunProgram(const std::filesystem::path& program,
     if (input != INVALID_HANDLE_VALUE) {
         CloseHandle(input);
     }
+    if (output != INVALID_HANDLE_VALUE) {
+        CloseHandle(output);
+    }
     if (started == 0) {
         CloseHandle(readEnd);
         ADD_FAILURE() << "cannot run " << program.string() << ": system error " << startError;
@@ -111,9 +132,9 @@ ProgramResult RunProgram(const std::filesystem::path& program,
     }
     char buffer[4096];
     DWORD got = 0;
-    std::string output;
+    std::string messages;
     while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
-        output.append(buffer, got);
+        messages.append(buffer, got);
     }
     CloseHandle(readEnd);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -123,7 +144,11 @@ ProgramResult RunProgram(const std::filesystem::path& program,
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    result.output = WithLineFeeds(output);
+    result.output = WithLineFeeds(messages);
+    if (streams.separateOutput) {
+        result.standardOutput = ReadWholeFile(outputFile);
+        std::filesystem::remove(outputFile);
+    }
     return result;
 }
 
@@ -134,13 +159,25 @@ unsigned long CurrentProcessId() {
 #else
 
 ProgramResult RunProgram(const std::filesystem::path& program,
-                         const std::vector<std::string>& arguments) {
-    std::string command = Quoted(program.string());
+                         const std::vector<std::string>& arguments, const ProgramStreams& streams) {
+    std::string command;
+    if (streams.fileSizeBlocks != 0) {
+        command = "ulimit -f " + std::to_string(streams.fileSizeBlocks) + "; trap '' XFSZ; ";
+    }
+    command += "exec " + Quoted(program.string());
     for (const std::string& argument : arguments) {
         command += ' ';
         command += Quoted(argument);
     }
-    command += " 2>&1 </dev/null";
+    const std::filesystem::path outputFile =
+        std::filesystem::temp_directory_path() /
+        ("qorwarp-test-stdout-" + std::to_string(getpid()) + ".bin");
+    command += " 2>&1";
+    if (streams.separateOutput) {
+        command += " >" + Quoted(outputFile.string());
+    }
+    command += " <" + (streams.standardInput.empty() ? std::string("/dev/null")
+                                                     : Quoted(streams.standardInput.string()));
     ProgramResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -154,6 +191,10 @@ ProgramResult RunProgram(const std::filesystem::path& program,
     }
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (streams.separateOutput) {
+        result.standardOutput = ReadWholeFile(outputFile);
+        std::filesystem::remove(outputFile);
+    }
     return result;
 }
 

@@ -66,8 +66,9 @@ TEST(Draw, MarksEveryGridPointBeyondThePgu) {
                                        "1000 1100\n0 50 100 50 0 0 100 0\n"
                                        "0 60 130 60 0 0 130 0\n");
     const auto redDots = [&](const char* section) {
-        const ProgramResult run = RunQorwarp({"draw", folder / "two.warp", "--section", section,
-                                              "--pgu", "100x50", "--output", folder / "grid.svg"});
+        const ProgramResult run =
+            RunQorwarp({"draw", folder / "two.warp", "--section", section, "--pgu", "100x50",
+                        "--output", folder / "grid.svg", "-f"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::string svg = ReadTextFile(folder / "grid.svg");
         std::size_t dots = 0;

@@ -1,9 +1,9 @@
+#include "comma_locale.h"
 #include "warping/text_cursor.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -123,18 +123,23 @@ TEST(NumberReading, FloatsInTheClassicFormRoundedCorrectly) {
     }
 }
 
+// A reader that followed the host's locale would read "2.75" as 2 and "7,5" as 7.5.
 TEST(NumberReading, AHostLocaleWithADecimalCommaChangesNothing) {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8", "C.UTF-8"};
-    for (const char* locale : locales) {
-        if (std::setlocale(LC_ALL, locale) != nullptr) {
-            break;
-        }
+    const test::CommaLocale locale;
+    QOR_REQUIRE_COMMA_LOCALE();
+    const NumberCase cases[] = {
+        {"2.75", ReadOutcome::Read, Bits(2.75f), 4},
+        {"-1.00075e3", ReadOutcome::Read, Bits(-1000.75f), 10},
+        {"7,5", ReadOutcome::Read, Bits(7.0f), 1},
+    };
+    for (const NumberCase& c : cases) {
+        ExpectReads(c, [](TextCursor& cursor) {
+            float value = 0;
+            const ReadOutcome outcome = ReadFloat(cursor, value);
+            return std::pair{outcome, Bits(value)};
+        });
     }
-    TextCursor cursor = MakeTextCursor("2.75");
-    float value = 0;
-    EXPECT_EQ(ReadOutcome::Read, ReadFloat(cursor, value));
-    EXPECT_EQ(2.75f, value);
-    std::setlocale(LC_ALL, "C");
+    EXPECT_TRUE(test::CommaLocale::IsActive());
 }
 
 TEST(TextLines, CrDirectlyBeforeLfReadsAsTheLineEnd) {

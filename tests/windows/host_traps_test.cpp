@@ -1,9 +1,8 @@
 // What a host on Windows brings along: a C runtime whose roundf and strtof must not reach the warp
 // or the reader, paths beyond its code page, and a loader that really unloads the library.
+#include "comma_locale.h"
 #include "plugin_session.h"
 
-#include <clocale>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,35 +43,12 @@ TEST_F(HostTraps, APositionJustBelowOneHalfStaysInPixelZero) {
     EXPECT_EQ((std::vector<std::uint8_t>{9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}), warp.output);
 }
 
-// Sets a locale whose decimal point is a comma for the whole process, as a host may, and gives the
-// classic locale back at the end.
-class CommaLocale {
-  public:
-    CommaLocale() {
-        const char* names[] = {"German_Germany.1252", "de_DE.UTF-8", "de_DE", "fr_FR.UTF-8",
-                               "French_France.1252"};
-        for (const char* name : names) {
-            if (std::setlocale(LC_ALL, name) != nullptr && IsActive()) {
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, "C");
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
-    CommaLocale(const CommaLocale&) = delete;
-    CommaLocale& operator=(const CommaLocale&) = delete;
-
-    static bool IsActive() { return std::strcmp(std::localeconv()->decimal_point, ",") == 0; }
-};
-
 // Under a decimal comma, a reader that follows the C locale would stop "-1.5" at its point and
 // read everything after out of step. Both sections are collapsed onto one pixel each, so the
 // output shows which one was selected: section 1 puts the whole input into pixel 1.
 TEST_F(HostTraps, AHostLocaleWithADecimalCommaChangesNoNumberOfTheFile) {
     const CommaLocale locale;
-    if (!CommaLocale::IsActive()) {
-        GTEST_SKIP() << "no locale with a decimal comma on this system";
-    }
+    QOR_REQUIRE_COMMA_LOCALE();
     ASSERT_EQ(0, plugin.Init());
     ASSERT_EQ(0, LoadWarpingFile(WriteFile("comma.txt",
                                            "TARVO - Warping file v2.0\nsecond line\n0\n2 2 2\n"

@@ -4,25 +4,83 @@
 #include "commands/make_sample_command.h"
 #include "commands/warp_command.h"
 #include "common/command_line.h"
+#include "common/near_miss.h"
 #include "common/tool_error.h"
+#include "host/plugin_identity.h"
+#include "host/plugin_location.h"
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 
 namespace {
 
-const std::vector<std::string> kAlgorithms = {"nearest", "bilinear"};
+constexpr int kUsageStatus = 2;
 
-// Algorithm names are taken in any letter case.
-std::string Lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+int Fail(int status, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qorwarp: error: %s\n", message.c_str());
+    return status;
+}
+
+std::vector<std::string> SubcommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+std::vector<std::string> OptionNames(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+    }
+    return names;
+}
+
+std::string WithSuggestion(const std::string& given, const std::vector<std::string>& known) {
+    const std::optional<std::string> nearest = qorwarp::NearestName(given, known);
+    return nearest ? "; did you mean '" + *nearest + "'?" : "";
+}
+
+// One line for a command line that cannot be read: the unknown option first (with the option it
+// was probably meant to be), else what CLI11 found.
+std::string UsageMessage(const CLI::ParseError& error, const CLI::App* command) {
+    if (command != nullptr) {
+        for (const std::string& extra : command->remaining()) {
+            if (extra.size() > 1 && extra[0] == '-') {
+                const std::string name = extra.substr(0, extra.find('='));
+                return command->get_name() + ": unknown option '" + name + "'" +
+                       WithSuggestion(name, OptionNames(*command)) + " (see 'qorwarp " +
+                       command->get_name() + " --help')";
+            }
+        }
+        if (!command->remaining().empty()) {
+            return command->get_name() + ": unexpected argument '" + command->remaining().front() +
+                   "' (see 'qorwarp " + command->get_name() + " --help')";
+        }
+    }
+    std::string text = error.what();
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    const std::string prefix = command != nullptr ? command->get_name() + ": " : "";
+    const std::string help =
+        command != nullptr ? "qorwarp " + command->get_name() + " --help" : "qorwarp --help";
+    return prefix + text + " (see '" + help + "')";
+}
+
+void PrintVersion() {
+    std::printf("qorwarp %s\n%s", QORWARP_VERSION,
+                qorwarp::DescribePlugin(qorwarp::DefaultPluginPath()).c_str());
 }
 
 } // namespace
@@ -34,124 +92,90 @@ int main(int argc, char** argv) {
     // Options are --name on every system: read as a Windows-style /name, a path from the root of
     // the drive would be taken for an option. Subcommands inherit this when added.
     app.allow_windows_style_options(false);
+    bool versionAsked = false; // read before the parse, where it stands alone
+    app.add_flag("-V,--version", versionAsked,
+                 "Print the version and the plug-in's path, type, GUID, description and "
+                 "algorithms");
 
     qorwarp::WarpOptions warp;
-    double driverHeight = 0.0;
-    double mirrorRotation = 0.0;
-    std::string plugin;
-    CLI::App* warpCommand =
-        app.add_subcommand("warp", "Warp PNG or PPM images through the plug-in into PNG images of "
-                                   "the PGU size.");
-    warpCommand->add_option("--warping", warp.warping, "Warping file")->required();
-    warpCommand
-        ->add_option("--input", warp.inputs,
-                     "Input image (PNG or binary PPM/PGM; grey and RGBA become RGB), several "
-                     "images, or a folder of them")
-        ->required();
-    warpCommand
-        ->add_option("--output", warp.output,
-                     "Output PNG; a folder when several images or a folder are given")
-        ->required();
-    warpCommand->add_option("--pgu", warp.pgu, "PGU resolution WIDTHxHEIGHT, such as 800x480")
-        ->required();
-    CLI::Option* heightOption =
-        warpCommand->add_option("--height", driverHeight, "Driver's eye height (mm)");
-    CLI::Option* rotationOption =
-        warpCommand->add_option("--rotation", mirrorRotation, "Mirror rotation (degrees)");
-    warpCommand->add_option("--algorithm", warp.algorithm, "nearest or bilinear")
-        ->check(CLI::IsMember(kAlgorithms, CLI::ignore_case))
-        ->capture_default_str();
-    CLI::Option* pluginOption = warpCommand->add_option(
-        "--plugin", plugin, "Plug-in library (default: the one built beside qorwarp)");
-
     qorwarp::InspectOptions inspect;
-    std::string inspectPgu;
-    CLI::App* inspectCommand = app.add_subcommand(
-        "inspect", "Read a warping file as the plug-in does and list its sections and warnings.");
-    inspectCommand->add_option("file", inspect.warping, "Warping file")->required();
-    CLI::Option* inspectPguOption = inspectCommand->add_option(
-        "--pgu", inspectPgu, "Check the grid values against this PGU resolution, WIDTHxHEIGHT");
-    inspectCommand->add_flag("--json", inspect.json, "Print JSON");
-
     qorwarp::DrawOptions draw;
-    std::string drawInput;
-    CLI::App* drawCommand =
-        app.add_subcommand("draw", "Draw a section's grid over the PGU frame as PNG or SVG.");
-    drawCommand->add_option("file", draw.warping, "Warping file")->required();
-    drawCommand->add_option("--section", draw.section, "Section index, from 0")->required();
-    drawCommand->add_option("--pgu", draw.pgu, "PGU resolution WIDTHxHEIGHT")->required();
-    drawCommand->add_option("--output", draw.output, "Picture file, .png or .svg")->required();
-    CLI::Option* drawInputOption = drawCommand->add_option(
-        "--input", drawInput, "Also draw this image, warped through the section, under the grid");
-    drawCommand->add_option("--algorithm", draw.algorithm, "nearest or bilinear, for --input")
-        ->check(CLI::IsMember(kAlgorithms, CLI::ignore_case))
-        ->capture_default_str();
-
     qorwarp::MakeSampleOptions sample;
-    CLI::App* sampleCommand = app.add_subcommand(
-        "make-sample", "Write a synthetic head-up display warping file and a test card.");
-    sampleCommand->add_option("--warping", sample.warping, "Warping file to write")
-        ->capture_default_str();
-    sampleCommand->add_option("--test-card", sample.testCard, "Test card PNG to write")
-        ->capture_default_str();
-    sampleCommand->add_option("--pgu", sample.pgu, "PGU resolution the grid fills")
-        ->capture_default_str();
-    sampleCommand->add_option("--grid", sample.grid, "Grid points, COLUMNSxROWS")
-        ->capture_default_str();
-    sampleCommand->add_option("--sections", sample.sections, "Number of sections")
-        ->capture_default_str();
-    sampleCommand->add_option("--card-size", sample.cardSize, "Test card size WIDTHxHEIGHT")
-        ->capture_default_str();
+    CLI::App* warpCommand = qorwarp::AddWarpCommand(app, warp);
+    CLI::App* inspectCommand = qorwarp::AddInspectCommand(app, inspect);
+    CLI::App* drawCommand = qorwarp::AddDrawCommand(app, draw);
+    CLI::App* sampleCommand = qorwarp::AddMakeSampleCommand(app, sample);
+    for (CLI::App* command : app.get_subcommands({})) {
+        command->allow_extras(); // reported by UsageMessage with a suggestion
+    }
 
+    const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
+    if (arguments.size() >= 2 && (arguments[1] == "-V" || arguments[1] == "--version")) {
+        if (arguments.size() > 2) {
+            return Fail(kUsageStatus, arguments[1] + " takes no other arguments");
+        }
+        PrintVersion();
+        return 0;
+    }
+    const std::vector<std::string> names = SubcommandNames(app);
+    if (arguments.size() < 2) {
+        return Fail(kUsageStatus, "give a subcommand: warp, inspect, draw or make-sample (see "
+                                  "'qorwarp --help')");
+    }
+    const std::string& first = arguments[1];
+    CLI::App* chosen = nullptr;
+    if (!first.empty() && first[0] != '-') {
+        if (std::find(names.begin(), names.end(), first) == names.end()) {
+            return Fail(kUsageStatus, "unknown subcommand '" + first + "'" +
+                                          WithSuggestion(first, names) +
+                                          " (the subcommands: warp, inspect, draw, make-sample)");
+        }
+        chosen = app.get_subcommand(first);
+    }
     try {
-        const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
         std::vector<const char*> pointers;
         for (const std::string& argument : arguments) {
             pointers.push_back(argument.c_str());
         }
         app.parse(static_cast<int>(pointers.size()), pointers.data());
-    } catch (const CLI::ParseError& error) {
-        if (app.get_subcommands().empty() && error.get_exit_code() != 0) {
-            std::cerr << app.help();
+        if (chosen != nullptr && !chosen->remaining().empty()) {
+            throw CLI::ExtrasError(chosen->remaining());
         }
-        return app.exit(error);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) {
+            return app.exit(error);
+        }
+        if (chosen == nullptr && first[0] == '-' && first != "-h" && first != "--help") {
+            return Fail(kUsageStatus, "unknown option '" + first + "'" +
+                                          WithSuggestion(first, {"--help", "--version"}) +
+                                          "; options follow the subcommand (see 'qorwarp "
+                                          "--help')");
+        }
+        return Fail(kUsageStatus, UsageMessage(error, chosen));
     }
-    warp.algorithm = Lowercase(warp.algorithm);
-    draw.algorithm = Lowercase(draw.algorithm);
 
     try {
         if (*warpCommand) {
-            if (*heightOption) {
-                warp.driverHeight = driverHeight;
-            }
-            if (*rotationOption) {
-                warp.mirrorRotation = mirrorRotation;
-            }
-            if (*pluginOption) {
-                warp.plugin = plugin;
-            }
-            qorwarp::RunWarpCommand(warp);
-        } else if (*inspectCommand) {
-            if (*inspectPguOption) {
-                inspect.pgu = inspectPgu;
-            }
+            return qorwarp::RunWarpCommand(warp);
+        }
+        if (*inspectCommand) {
             return qorwarp::RunInspect(inspect);
-        } else if (*drawCommand) {
-            if (*drawInputOption) {
-                draw.input = drawInput;
-            }
+        }
+        if (*drawCommand) {
             qorwarp::RunDrawCommand(draw);
         } else if (*sampleCommand) {
             qorwarp::RunMakeSampleCommand(sample);
         }
-    } catch (const qorwarp::ToolError& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qorwarp: error: %s\n", error.what());
-        return 1;
+    } catch (const qorwarp::UsageError& error) {
+        return Fail(kUsageStatus, error.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(1, "not enough memory.");
     } catch (const std::exception& error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qorwarp: error: %s\n", error.what());
-        return 1;
+        return Fail(1, error.what());
     }
     return 0;
 }

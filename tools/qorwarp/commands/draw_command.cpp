@@ -1,5 +1,7 @@
 #include "commands/draw_command.h"
 
+#include "common/command_options.h"
+#include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
 #include "images/image_file.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace qorwarp {
 namespace {
@@ -29,15 +30,9 @@ std::string LowerExtension(const std::filesystem::path& path) {
 Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, const Dimensions& pgu,
                          const std::string& inputPath, std::int32_t algorithm) {
     const Image input = ToRgb(ReadImageFile(PathOfText(inputPath)));
-    qor::WarpInputs inputs;
-    inputs.pguWidth = pgu.width;
-    inputs.pguHeight = pgu.height;
-    inputs.inputWidth = input.width;
-    inputs.inputHeight = input.height;
-    inputs.input = input.pixels.data();
-    inputs.gridColumns = data.GridColumns;
-    inputs.gridRows = data.GridRows;
-    inputs.grid = data.Grids[section].data();
+    const qor::WarpInputs inputs = qor::MakeWarpInputs(
+        {pgu.width, pgu.height}, {input.width, input.height}, input.pixels.data(),
+        {data.GridColumns, data.GridRows}, data.Grids[section].data());
     if (qor::CheckWarpInputs(inputs) != 0) {
         throw ToolError("cannot warp " + inputPath + " through this grid at " +
                         std::to_string(pgu.width) + " x " + std::to_string(pgu.height) +
@@ -54,44 +49,73 @@ Image WarpThroughSection(const qor::WarpingData& data, std::uint32_t section, co
 
 } // namespace
 
+CLI::App* AddDrawCommand(CLI::App& app, DrawOptions& options) {
+    CLI::App* command =
+        app.add_subcommand("draw", "Draw a section's grid over the PGU frame as PNG or SVG.");
+    AddWarpingOption(*command, options.warping, true);
+    AddSectionOptions(*command, options.section, true);
+    AddPguOption(*command, options.pgu);
+    command->add_option("-o,--output", options.output, "Picture file, .png or .svg")->required();
+    command->add_option_function<std::string>(
+        "-i,--input", [&options](const std::string& path) { options.input = path; },
+        "Also draw this image, warped through the section, under the grid");
+    AddAlgorithmOption(*command, options.algorithm);
+    command
+        ->add_option("--scale", options.scale,
+                     "Picture pixels per PGU pixel (default: the picture is about 1000 pixels "
+                     "wide)")
+        ->check(CLI::Range(0.01, 16.0));
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
+    return command;
+}
+
 void RunDrawCommand(const DrawOptions& options) {
-    const Dimensions pgu = ParsePguOption(options.pgu);
+    CheckSectionChoice(options.section, true);
+    const Messages messages(options.verbosity);
+    const Dimensions pgu = options.pgu;
     const std::filesystem::path output = PathOfText(options.output);
     const std::string extension = LowerExtension(output);
     if (extension != ".png" && extension != ".svg") {
-        throw ToolError("--output " + options.output +
-                        ": give a file name ending in .png or .svg to choose the picture format.");
+        throw UsageError("--output " + options.output +
+                         ": give a file name ending in .png or .svg to choose the picture format.");
     }
+    ReadFiles reads;
+    reads.Add(PathOfText(options.warping));
+    if (options.input) {
+        reads.Add(PathOfText(*options.input));
+    }
+    CheckOutputFile(output, reads, options.force);
     const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
     if (file.read.status != 0) {
         throw ToolError(options.warping + " cannot be used as a warping file: " +
                         DescribeReadProblem(file) + ". Correct the file there.");
     }
     const qor::WarpingData& data = file.read.data;
-    if (options.section >= data.SectionCount) {
-        throw ToolError("--section " + std::to_string(options.section) + ": the file has " +
-                        std::to_string(data.SectionCount) + " sections; give 0 to " +
-                        std::to_string(data.SectionCount == 0 ? 0 : data.SectionCount - 1) +
-                        " (`qorwarp inspect " + options.warping + "` lists them).");
+    const ChosenSection chosen = ChooseSection(data, options.section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
     }
     if (data.GridColumns == 0 || data.GridRows == 0) {
         throw ToolError("the grid of " + options.warping + " has no points to draw.");
     }
     std::optional<Image> warped;
     if (options.input) {
-        warped = WarpThroughSection(data, options.section, pgu, *options.input,
+        warped = WarpThroughSection(data, chosen.index, pgu, *options.input,
                                     options.algorithm == "bilinear" ? 1 : 0);
     }
-    const GridPicture picture = MakeGridPicture(data, options.section, pgu, std::move(warped));
+    const GridPicture picture =
+        MakeGridPicture(data, chosen.index, pgu, std::move(warped), options.scale);
     if (extension == ".svg") {
         const std::string svg = RenderSvg(picture);
         WriteFileBytes(output, std::vector<std::uint8_t>(svg.begin(), svg.end()));
     } else {
         WritePngFile(output, RenderRaster(picture));
     }
-    std::printf("drew section %u of %s (%u x %u grid) over the %u x %u PGU into %s\n",
-                options.section, options.warping.c_str(), data.GridColumns, data.GridRows,
-                pgu.width, pgu.height, options.output.c_str());
+    messages.Info("drew " + DescribeSection(data, chosen.index) + " of " + options.warping + " (" +
+                  std::to_string(data.GridColumns) + " x " + std::to_string(data.GridRows) +
+                  " grid) over the " + std::to_string(pgu.width) + " x " +
+                  std::to_string(pgu.height) + " PGU into " + options.output);
 }
 
 } // namespace qorwarp

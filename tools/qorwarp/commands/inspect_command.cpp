@@ -1,7 +1,9 @@
 #include "commands/inspect_command.h"
 
 #include "QORPlugin.h"
+#include "common/command_options.h"
 #include "common/text_format.h"
+#include "common/tool_error.h"
 #include "warping_files/warping_file.h"
 #include "warping_files/warping_findings.h"
 
@@ -40,15 +42,22 @@ Json ProblemJson(const WarpingFile& file) {
     return json;
 }
 
+// One document; a string that is not UTF-8 (none should be: file text goes through ShownText) is
+// written with replacement characters rather than breaking the document.
+void PrintDocument(const Json& json) {
+    std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    std::cout.flush();
+}
+
 void PrintJson(const WarpingFile& file, const std::vector<SectionSummary>& sections,
                const std::vector<Finding>& findings) {
     Json json;
     json["file"] = PathText(file.path);
-    json["header"] = file.headerLine;
+    json["header"] = ShownText(file.headerLine);
     json["version"] = file.version;
     if (file.read.status != 0) {
         json["error"] = ProblemJson(file);
-        std::cout << json.dump(2) << "\n";
+        PrintDocument(json);
         return;
     }
     const qor::WarpingData& data = file.read.data;
@@ -74,14 +83,15 @@ void PrintJson(const WarpingFile& file, const std::vector<SectionSummary>& secti
         warning["message"] = finding.message;
         json["warnings"].push_back(warning);
     }
-    std::cout << json.dump(2) << "\n";
+    PrintDocument(json);
 }
 
 void PrintText(const WarpingFile& file, const std::vector<SectionSummary>& sections,
                const std::vector<Finding>& findings, bool pguGiven) {
     const qor::WarpingData& data = file.read.data;
     std::printf("file      %s\n", PathText(file.path).c_str());
-    std::printf("header    \"%s\" (version %s)\n", file.headerLine.c_str(), file.version.c_str());
+    std::printf("header    \"%s\" (version %s)\n", ShownText(file.headerLine).c_str(),
+                file.version.c_str());
     std::printf("sections  %u\n", data.SectionCount);
     std::printf("grid      %u x %u points (columns x rows)\n\n", data.GridColumns, data.GridRows);
     std::printf("%7s  %14s  %11s  %19s  %19s\n", "section", "rotation (deg)", "height (mm)",
@@ -112,14 +122,32 @@ void PrintText(const WarpingFile& file, const std::vector<SectionSummary>& secti
 
 } // namespace
 
+CLI::App* AddInspectCommand(CLI::App& app, InspectOptions& options) {
+    CLI::App* command = app.add_subcommand(
+        "inspect", "Read a warping file as the plug-in does and list its sections and warnings.");
+    AddWarpingOption(*command, options.warping, true);
+    AddOptionalPguOption(*command, options.pgu,
+                         "Check the grid values against this PGU resolution, WIDTHxHEIGHT");
+    command->add_flag("--json", options.json, "Print one JSON document");
+    return command;
+}
+
 int RunInspect(const InspectOptions& options) {
-    const std::optional<Dimensions> pgu =
-        options.pgu ? std::optional<Dimensions>(ParsePguOption(*options.pgu)) : std::nullopt;
-    const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
+    const std::optional<Dimensions>& pgu = options.pgu;
+    std::optional<WarpingFile> read;
+    try {
+        read = ReadWarpingFileAt(PathOfText(options.warping));
+    } catch (const ToolError& error) {
+        if (options.json) {
+            PrintDocument({{"file", PathText(PathOfText(options.warping))},
+                           {"error", {{"status", nullptr}, {"message", error.what()}}}});
+        }
+        throw;
+    }
+    const WarpingFile& file = *read;
     if (file.read.status != 0) {
         if (options.json) {
             PrintJson(file, {}, {});
-            std::cout.flush();
         }
         if (file.read.status == QOR_STATUS_CPU_ALLOCATION_ERROR) {
             std::fprintf(stderr, "qorwarp: error: not enough memory to read %s.\n",

@@ -1,16 +1,37 @@
 #include "commands/make_sample_command.h"
 
+#include "common/command_options.h"
+#include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
 #include "images/image_file.h"
+#include "images/png_file.h"
 #include "pictures/test_card.h"
 #include "warping_files/sample_warping.h"
 
-#include <cstdio>
-
 namespace qorwarp {
 
+CLI::App* AddMakeSampleCommand(CLI::App& app, MakeSampleOptions& options) {
+    CLI::App* command = app.add_subcommand(
+        "make-sample", "Write a synthetic head-up display warping file and a test card.");
+    command->add_option("-w,--warping", options.warping, "Warping file to write")
+        ->capture_default_str();
+    command->add_option("--test-card", options.testCard, "Test card PNG to write")
+        ->capture_default_str();
+    command->add_option("--pgu", options.pgu, "PGU resolution the grid fills")
+        ->capture_default_str();
+    command->add_option("--grid", options.grid, "Grid points, COLUMNSxROWS")->capture_default_str();
+    command->add_option("--sections", options.sections, "Number of sections")
+        ->capture_default_str();
+    command->add_option("--card-size", options.cardSize, "Test card size WIDTHxHEIGHT")
+        ->capture_default_str();
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
+    return command;
+}
+
 void RunMakeSampleCommand(const MakeSampleOptions& options) {
+    const Messages messages(options.verbosity);
     SampleSettings settings;
     settings.pgu = ParsePguOption(options.pgu);
     settings.grid = ParseDimensions(options.grid, "--grid", 2, 1024, "33x17");
@@ -21,6 +42,23 @@ void RunMakeSampleCommand(const MakeSampleOptions& options) {
     settings.sections = options.sections;
     const Dimensions card = ParseDimensions(options.cardSize, "--card-size", 16, 8192, "640x384");
 
+    const std::filesystem::path warpingPath = PathOfText(options.warping);
+    const std::filesystem::path cardPath = PathOfText(options.testCard);
+    if (IdentityOf(warpingPath) && IdentityOf(warpingPath) == IdentityOf(cardPath)) {
+        throw ToolError("--warping and --test-card name the same file " + options.warping +
+                        "; give two files.");
+    }
+    if (warpingPath.lexically_normal() == cardPath.lexically_normal()) {
+        throw ToolError("--warping and --test-card name the same file " + options.warping +
+                        "; give two files.");
+    }
+    if (FormatOfFileName(cardPath) != ImageFormat::Png) {
+        throw UsageError("--test-card " + options.testCard + ": give a name ending in .png.");
+    }
+    const ReadFiles nothingRead;
+    CheckOutputFile(warpingPath, nothingRead, options.force);
+    CheckOutputFile(cardPath, nothingRead, options.force);
+
     const qor::WarpingData data = MakeSampleWarping(settings);
     const std::string description =
         "Synthetic head-up display sample made by qorwarp make-sample: PGU " +
@@ -29,14 +67,16 @@ void RunMakeSampleCommand(const MakeSampleOptions& options) {
         std::to_string(settings.grid.height) + ", " + std::to_string(settings.sections) +
         " sections";
     const std::string text = FormatWarpingText(data, description);
-    WriteFileBytes(PathOfText(options.warping),
-                   std::vector<std::uint8_t>(text.begin(), text.end()));
-    WritePngFile(PathOfText(options.testCard), MakeTestCard(card));
-    std::printf("wrote the warping file %s (%u sections, grid %u x %u, PGU %u x %u)\n",
-                options.warping.c_str(), settings.sections, settings.grid.width,
-                settings.grid.height, settings.pgu.width, settings.pgu.height);
-    std::printf("wrote the test card %s (%u x %u)\n", options.testCard.c_str(), card.width,
-                card.height);
+    const std::vector<std::uint8_t> cardBytes = EncodePng(MakeTestCard(card));
+    WriteFileBytes(warpingPath, std::vector<std::uint8_t>(text.begin(), text.end()));
+    WriteFileBytes(cardPath, cardBytes);
+    messages.Info(
+        "wrote the warping file " + options.warping + " (" + std::to_string(settings.sections) +
+        " sections, grid " + std::to_string(settings.grid.width) + " x " +
+        std::to_string(settings.grid.height) + ", PGU " + std::to_string(settings.pgu.width) +
+        " x " + std::to_string(settings.pgu.height) + ")");
+    messages.Info("wrote the test card " + options.testCard + " (" + std::to_string(card.width) +
+                  " x " + std::to_string(card.height) + ")");
 }
 
 } // namespace qorwarp

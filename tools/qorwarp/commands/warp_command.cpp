@@ -1,18 +1,14 @@
 #include "commands/warp_command.h"
 
-#include "common/size_option.h"
+#include "common/command_options.h"
+#include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
-#include "host/plugin_host.h"
-#include "host/plugin_location.h"
-#include "host/qor_text.h"
+#include "host/plugin_warp.h"
 #include "images/image.h"
 #include "images/image_file.h"
-#include "warping/section_search.h"
-#include "warping_files/warping_file.h"
+#include "images/image_format.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <set>
@@ -20,154 +16,217 @@
 namespace qorwarp {
 namespace {
 
+constexpr const char* kStandardStream = "-";
+
 struct WarpJob {
-    std::filesystem::path input;
-    std::filesystem::path output;
+    std::filesystem::path input;  // empty for standard input
+    std::filesystem::path output; // empty for standard output
+    std::string inputName;
+    std::string outputName;
 };
 
 struct WarpPlan {
     std::vector<WarpJob> jobs;
+    std::vector<std::string> skipped; // files of input folders that are no images, with why
     bool intoFolder = false;
+    ImageFormat format = ImageFormat::Png;
 };
 
-bool IsImageFileName(const std::filesystem::path& path) {
-    std::string extension = PathText(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png" || extension == ".ppm" || extension == ".pgm";
+const char* const kReadExtensions = ".png, .ppm, .pgm, .jpg and .jpeg";
+
+std::vector<std::filesystem::path> FolderImages(const std::filesystem::path& folder,
+                                                std::vector<std::string>& skipped) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = PathText(entry.path());
+        if (entry.is_directory(error)) {
+            skipped.push_back(name + ": a folder (folders are not searched)");
+        } else if (!FormatOfFileName(entry.path())) {
+            skipped.push_back(name + std::string(": not an image type qorwarp reads (") +
+                              kReadExtensions + ")");
+        } else {
+            found.push_back(entry.path());
+        }
+    }
+    if (error) {
+        throw ToolError("cannot list the folder " + PathText(folder) + ": " + error.message() +
+                        ".");
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(skipped.begin(), skipped.end());
+    return found;
+}
+
+ImageFormat OutputFormat(const WarpOptions& options, bool intoFolder) {
+    std::optional<ImageFormat> named;
+    if (options.format) {
+        named = FormatOfWord(*options.format);
+        if (!named) {
+            throw UsageError("--format " + *options.format + ": give png, ppm, pgm, jpg or jpeg.");
+        }
+    }
+    if (intoFolder || options.output == kStandardStream) {
+        return named.value_or(ImageFormat::Png);
+    }
+    const std::optional<ImageFormat> byName = FormatOfFileName(PathOfText(options.output));
+    if (!byName) {
+        throw UsageError(
+            "--output " + options.output +
+            ": give a name ending in .png, .ppm, .pgm, .jpg or .jpeg (the type follows "
+            "the extension), or a folder.");
+    }
+    if (named && *named != *byName) {
+        throw UsageError("--format " + *options.format + " and the extension of --output " +
+                         options.output + " name different types; give one of them.");
+    }
+    return *byName;
 }
 
 // One job per image; several images (or a folder) go into the output folder under their own names
-// with the extension .png.
+// with the extension of the output type.
 WarpPlan PlanJobs(const WarpOptions& options) {
+    WarpPlan plan;
     std::vector<std::filesystem::path> inputs;
     bool folderGiven = false;
+    bool standardInput = false;
     for (const std::string& inputText : options.inputs) {
+        if (inputText == kStandardStream) {
+            standardInput = true;
+            continue;
+        }
         const std::filesystem::path input = PathOfText(inputText);
         std::error_code error;
         if (std::filesystem::is_directory(input, error)) {
             folderGiven = true;
-            std::vector<std::filesystem::path> found;
-            for (const auto& entry : std::filesystem::directory_iterator(input, error)) {
-                if (entry.is_regular_file(error) && IsImageFileName(entry.path())) {
-                    found.push_back(entry.path());
-                }
-            }
+            const std::vector<std::filesystem::path> found = FolderImages(input, plan.skipped);
             if (found.empty()) {
-                throw ToolError("the folder " + inputText +
-                                " holds no .png, .ppm or .pgm image; give images or another "
-                                "folder with --input.");
+                throw ToolError("the folder " + inputText + " holds no image qorwarp reads (" +
+                                kReadExtensions + "); give images or another folder with -i.");
             }
-            std::sort(found.begin(), found.end());
             inputs.insert(inputs.end(), found.begin(), found.end());
-        } else if (std::filesystem::exists(input, error)) {
-            inputs.emplace_back(input);
         } else {
-            throw ToolError("the input image " + inputText +
-                            " does not exist; check the path given with --input.");
+            inputs.emplace_back(input); // a missing file fails as its job
         }
     }
-    std::error_code error;
-    const bool several = inputs.size() > 1 || folderGiven;
-    const std::filesystem::path output = PathOfText(options.output);
-    WarpPlan plan;
-    if (!several && !std::filesystem::is_directory(output, error)) {
-        plan.jobs.push_back({inputs.front(), output});
-        if (output.has_parent_path()) {
-            std::filesystem::create_directories(output.parent_path(), error);
+    const bool several = inputs.size() + (standardInput ? 1 : 0) > 1 || folderGiven;
+    if (standardInput && several) {
+        throw UsageError("-i - (standard input) takes one image; give it alone.");
+    }
+    if (options.output == kStandardStream) {
+        if (several) {
+            throw UsageError("-o - (standard output) takes one image; give one input, or a folder "
+                             "with -o.");
         }
+    }
+    const std::filesystem::path output = PathOfText(options.output);
+    std::error_code error;
+    plan.intoFolder = options.output != kStandardStream &&
+                      (several || std::filesystem::is_directory(output, error));
+    plan.format = OutputFormat(options, plan.intoFolder);
+    if (!plan.intoFolder) {
+        WarpJob job;
+        job.input = standardInput ? std::filesystem::path() : inputs.front();
+        job.inputName = standardInput ? "standard input" : PathText(job.input);
+        if (options.output != kStandardStream) {
+            job.output = output;
+        }
+        job.outputName = options.output == kStandardStream ? "standard output" : options.output;
+        plan.jobs.push_back(job);
         return plan;
     }
-    plan.intoFolder = true;
     if (std::filesystem::exists(output, error) && !std::filesystem::is_directory(output, error)) {
         throw ToolError("several images are warped into a folder, but " + options.output +
-                        " is a file; give a folder with --output.");
+                        " is a file; give a folder with -o.");
     }
     std::set<std::filesystem::path> written;
     for (const std::filesystem::path& input : inputs) {
         std::filesystem::path target = output / input.filename();
-        target.replace_extension(".png");
+        target.replace_extension(std::string(".") + FormatWord(plan.format));
         if (!written.insert(target).second) {
             throw ToolError("two inputs would both be written to " + PathText(target) +
                             "; rename one of them.");
         }
-        plan.jobs.push_back({input, target});
+        plan.jobs.push_back({input, target, PathText(input), PathText(target)});
     }
     return plan;
 }
 
-std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted) {
-    const std::vector<std::string> names = plugin.AlgorithmNames();
-    std::string known;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        std::string lower = names[index];
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == wanted) {
-            return static_cast<std::int32_t>(index);
+// Every output checked against every file read before anything is written.
+void CheckOutputs(const WarpOptions& options, const WarpPlan& plan) {
+    ReadFiles reads;
+    reads.Add(PathOfText(options.choice.warping));
+    if (options.choice.plugin) {
+        reads.Add(PathOfText(*options.choice.plugin));
+    }
+    for (const WarpJob& job : plan.jobs) {
+        if (!job.input.empty()) {
+            reads.Add(job.input);
         }
-        known += (known.empty() ? "" : ", ") + lower;
     }
-    throw ToolError("the plug-in has no algorithm '" + wanted + "'; give --algorithm " + known +
-                    ".");
-}
-
-std::string LoadAdvice(std::int32_t status, const WarpingFile* file) {
-    switch (status) {
-    case QOR_STATUS_CANNOT_LOAD_WARPING_FILE:
-        if (file != nullptr && file->read.status != 0) {
-            return "At " + DescribeReadProblem(*file) + ". Correct the file there.";
+    for (const WarpJob& job : plan.jobs) {
+        if (!job.output.empty()) {
+            CheckOutputFile(job.output, reads, options.force);
         }
-        return "Check the path given with --warping and that the file is readable.";
-    case QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION:
-        return "The first line must be one of the six header lines, such as \"" +
-               std::string(qor::kWarpingFileHeaders[4]) + "\"; see `qorwarp inspect FILE`.";
-    case QOR_STATUS_CPU_ALLOCATION_ERROR:
-        return "The file is too large for the memory available.";
-    default:
-        return "";
     }
 }
 
-std::string RunAdvice(std::int32_t status) {
-    switch (status) {
-    case QOR_STATUS_MISSING_INPUT_PARAMETERS:
-        return "Give --height MM or --rotation DEG (or both).";
-    case QOR_STATUS_HEIGHT_ROTATION_MISMATCH:
-        return "The nearest height and the nearest rotation belong to different sections: give "
-               "the labels of one section (`qorwarp inspect FILE` lists them), or only one of "
-               "--height and --rotation.";
-    case QOR_STATUS_SECTION_INDEX_OUT_OF_BOUNDS:
-        return "The values match no loaded section; check the file's sections with `qorwarp "
-               "inspect FILE`.";
-    case QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA:
-        return "Check --pgu and the input image size (3 x width x height must stay below 2^32) "
-               "and that the grid has at least 2 x 2 points.";
-    case QOR_STATUS_WARP_ALLOCATION_ERROR:
-    case QOR_STATUS_CPU_ALLOCATION_ERROR:
-        return "Not enough memory for this PGU; try a smaller --pgu.";
-    default:
-        return "";
+Image ReadInput(const WarpJob& job) {
+    if (job.input.empty()) {
+        return DecodeImage(ReadStandardInput(), job.inputName);
+    }
+    return ReadImageFile(job.input);
+}
+
+void WriteOutput(const WarpJob& job, const std::vector<std::uint8_t>& bytes) {
+    if (job.output.empty()) {
+        WriteStandardOutput(bytes);
+    } else {
+        WriteWholeFile(job.output, bytes);
     }
 }
 
-std::string SectionText(const qor::WarpingData& data, std::uint32_t section) {
-    if (section >= data.SectionCount) {
-        return "section " + std::to_string(section) + " (no such section in the file)";
-    }
-    return "section " + std::to_string(section) + " of " + std::to_string(data.SectionCount) +
-           ": mirror rotation " + FormatFloat(data.MirrorRotations[section]) +
-           " deg, driver height " + FormatFloat(data.DriverHeights[section]) + " mm";
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 } // namespace
 
-void RunWarpCommand(const WarpOptions& options) {
-    const Dimensions pgu = ParsePguOption(options.pgu);
+CLI::App* AddWarpCommand(CLI::App& app, WarpOptions& options) {
+    CLI::App* command =
+        app.add_subcommand("warp", "Warp images through the plug-in into images of the PGU size.");
+    AddWarpChoiceOptions(*command, options.choice);
+    command
+        ->add_option("-i,--input", options.inputs,
+                     "Input image (PNG, JPEG or binary PPM/PGM), several, a folder of them, or - "
+                     "for standard input")
+        ->required();
+    command
+        ->add_option(
+            "-o,--output", options.output,
+            "Output image (.png, .ppm, .pgm, .jpg, .jpeg), a folder for several images, or "
+            "- for standard output")
+        ->required();
+    command->add_option("--format", options.format,
+                        "Output type for - and for folders: png (default), ppm, pgm, jpg");
+    command->add_option("--quality", options.quality, "JPEG quality, 1 to 100")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
+    AddForceOption(*command, options.force);
+    AddVerbosityOptions(*command, options.verbosity);
+    return command;
+}
+
+int RunWarpCommand(const WarpOptions& options) {
+    CheckSectionChoice(options.choice.section, false);
+    const Messages messages(options.verbosity);
     const WarpPlan plan = PlanJobs(options);
-    const std::vector<WarpJob>& jobs = plan.jobs;
-    const bool several = plan.intoFolder;
-    if (several) {
+    CheckOutputs(options, plan);
+    for (const std::string& skipped : plan.skipped) {
+        messages.Info("skipped " + skipped);
+    }
+    if (plan.intoFolder) {
         std::error_code error;
         std::filesystem::create_directories(PathOfText(options.output), error);
         if (error) {
@@ -176,111 +235,62 @@ void RunWarpCommand(const WarpOptions& options) {
         }
     }
 
-    const PluginHost plugin(options.plugin ? PathOfText(*options.plugin) : DefaultPluginPath());
-    const PluginFunctions& qor = plugin.Functions();
-    const std::int32_t algorithm = AlgorithmIndex(plugin, options.algorithm);
-    const std::string algorithmName = plugin.AlgorithmNames()[static_cast<std::size_t>(algorithm)];
+    PluginWarp warp(options.choice, messages);
+    const qor::WarpingData& data = warp.Data();
+    messages.Info("warping file " + options.choice.warping + ": " +
+                  CountOf(data.SectionCount, "section") + ", grid " +
+                  std::to_string(data.GridColumns) + " x " + std::to_string(data.GridRows));
+    messages.Info("chosen " + DescribeSection(data, warp.Section()));
 
-    const QorText warpingPath = ToQorText(options.warping);
-    const QORChar* warpingPathData = warpingPath.c_str();
-    const std::int32_t loadStatus =
-        qor.SetDataString(QOR_TEXT("WarpingDataPath"), 1, &warpingPathData);
-    std::optional<WarpingFile> file;
-    try {
-        file = ReadWarpingFileAt(PathOfText(options.warping));
-    } catch (const ToolError&) {
-        // The plug-in's status below says that the file cannot be opened.
-    }
-    plugin.Check(loadStatus, "cannot load the warping file " + options.warping,
-                 LoadAdvice(loadStatus, file ? &*file : nullptr));
-    if (!file || file->read.status != 0) {
-        throw ToolError("the warping file " + options.warping +
-                        " changed while it was read; try again.");
-    }
-    const qor::WarpingData& warping = file->read.data;
-
-    const std::uint32_t pguWidth = pgu.width;
-    const std::uint32_t pguHeight = pgu.height;
-    plugin.Check(qor.SetDataUnsignedInt(QOR_TEXT("PGUHorizontalResolution"), 1, &pguWidth),
-                 "cannot set the PGU width", "");
-    plugin.Check(qor.SetDataUnsignedInt(QOR_TEXT("PGUVerticalResolution"), 1, &pguHeight),
-                 "cannot set the PGU height", "");
-    const double driverHeight = options.driverHeight.value_or(0.0);
-    const double mirrorRotation = options.mirrorRotation.value_or(0.0);
-    if (options.driverHeight) {
-        plugin.Check(qor.SetDataDouble(QOR_TEXT("DriverHeight"), 1, &driverHeight),
-                     "cannot set the driver height", "");
-    }
-    if (options.mirrorRotation) {
-        plugin.Check(qor.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &mirrorRotation),
-                     "cannot set the mirror rotation", "");
-    }
-
-    std::printf("warping file %s: %s, grid %u x %u\n", options.warping.c_str(),
-                CountOf(warping.SectionCount, "section").c_str(), warping.GridColumns,
-                warping.GridRows);
     const auto startAll = std::chrono::steady_clock::now();
-    Image output{pgu.width, pgu.height, 3, {}};
-    output.pixels.resize(std::size_t{pgu.width} * pgu.height * 3);
-    for (std::size_t index = 0; index < jobs.size(); ++index) {
-        const WarpJob& job = jobs[index];
-        Image input = ToRgb(ReadImageFile(job.input));
-        const std::uint64_t inputBytes = std::uint64_t{input.width} * input.height * 3;
-        if (inputBytes == 0 || inputBytes > 0xFFFFFFFFu) {
-            throw ToolError("the input image " + PathText(job.input) + " is " +
-                            std::to_string(input.width) + " x " + std::to_string(input.height) +
-                            " pixels; give an image of at least 1 x 1 and below 2^32 bytes.");
+    std::vector<std::string> failures;
+    const std::size_t count = plan.jobs.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const WarpJob& job = plan.jobs[index];
+        const std::string step =
+            "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
+        try {
+            const Image input = ToRgb(ReadInput(job));
+            const auto start = std::chrono::steady_clock::now();
+            const Image& output = warp.Warp(input, "the input image " + job.inputName);
+            const double milliseconds = MillisecondsSince(start);
+            WriteOutput(job, EncodeImage(output, plan.format, options.quality));
+            const std::string size =
+                std::to_string(input.width) + " x " + std::to_string(input.height);
+            if (plan.intoFolder) {
+                messages.Info(step + job.inputName + " -> " + job.outputName + " (" + size + "), " +
+                              FormatMilliseconds(milliseconds));
+            } else {
+                messages.Info("warped " + job.inputName + " (" + size + ") to " +
+                              std::to_string(output.width) + " x " + std::to_string(output.height) +
+                              " with " + warp.AlgorithmName() + " in " +
+                              FormatMilliseconds(milliseconds));
+                messages.Info("wrote " + job.outputName);
+            }
+        } catch (const ToolError& error) {
+            if (!plan.intoFolder) {
+                throw;
+            }
+            std::fprintf(stderr, "%sqorwarp: error: %s\n", step.c_str(), error.what());
+            failures.push_back(PathText(job.input.filename()) + ": " + error.what());
         }
-        const std::uint32_t inputWidth = input.width;
-        const std::uint32_t inputHeight = input.height;
-        plugin.Check(qor.SetDataUnsignedChar(QOR_TEXT("InputImage"),
-                                             static_cast<std::uint32_t>(inputBytes),
-                                             input.pixels.data()),
-                     "cannot set the input image", "");
-        plugin.Check(
-            qor.SetDataUnsignedInt(QOR_TEXT("InputImageHorizontalResolution"), 1, &inputWidth),
-            "cannot set the input width", "");
-        plugin.Check(
-            qor.SetDataUnsignedInt(QOR_TEXT("InputImageVerticalResolution"), 1, &inputHeight),
-            "cannot set the input height", "");
-        plugin.Check(qor.SetDataUnsignedChar(QOR_TEXT("OutputImage"),
-                                             static_cast<std::uint32_t>(output.pixels.size()),
-                                             output.pixels.data()),
-                     "cannot set the output image",
-                     RunAdvice(QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA));
-
-        std::fflush(stdout); // the plug-in prints its own error line on the same stream
-        const auto start = std::chrono::steady_clock::now();
-        const std::int32_t status = qor.Run(algorithm);
-        const auto end = std::chrono::steady_clock::now();
-        plugin.Check(status, "the warp of " + PathText(job.input) + " failed", RunAdvice(status));
-        const double milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
-        if (index == 0) {
-            // The plug-in does not tell its choice; the same search on the same data finds it.
-            const qor::SectionSearchResult chosen =
-                qor::SearchSection(warping, options.driverHeight, options.mirrorRotation);
-            std::printf("chosen %s\n", SectionText(warping, chosen.section).c_str());
-        }
-        WritePngFile(job.output, output);
-        if (several) {
-            std::printf("[%zu/%zu] %s -> %s (%u x %u), %s\n", index + 1, jobs.size(),
-                        PathText(job.input).c_str(), PathText(job.output).c_str(), inputWidth,
-                        inputHeight, FormatMilliseconds(milliseconds).c_str());
-        } else {
-            std::printf("warped %s (%u x %u) to %u x %u with %s in %s\n",
-                        PathText(job.input).c_str(), inputWidth, inputHeight, pgu.width, pgu.height,
-                        algorithmName.c_str(), FormatMilliseconds(milliseconds).c_str());
-            std::printf("wrote %s\n", PathText(job.output).c_str());
-        }
-        std::fflush(stdout);
     }
-    if (several) {
-        const double total =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startAll)
-                .count();
-        std::printf("warped %s into %s in %s\n", CountOf(jobs.size(), "image").c_str(),
-                    options.output.c_str(), FormatMilliseconds(total).c_str());
+    if (!plan.intoFolder) {
+        return 0;
     }
+    if (failures.empty()) {
+        messages.Info("warped " + CountOf(count, "image") + " into " + options.output + " in " +
+                      FormatMilliseconds(MillisecondsSince(startAll)));
+        return 0;
+    }
+    std::string summary = "warped " + std::to_string(count - failures.size()) + " of " +
+                          CountOf(count, "image") + "; failed: ";
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        summary += (i == 0 ? "" : "; ") + failures[i];
+    }
+    // The summary of a batch with failures is shown even when quiet: it is the error.
+    std::fprintf(stderr, "qorwarp: error: %s\n", summary.c_str());
+    return 1;
 }
 
 } // namespace qorwarp

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "common/messages.h"
+#include "common/warp_choice.h"
+
+#include <CLI/CLI.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,19 +12,20 @@
 namespace qorwarp {
 
 struct WarpOptions {
-    std::string warping;
-    std::vector<std::string> inputs; // image files or folders of them
-    std::string output;              // the PNG, or the folder for several images
-    std::string pgu;
-    std::optional<double> driverHeight;
-    std::optional<double> mirrorRotation;
-    std::string algorithm = "nearest";
-    std::optional<std::string> plugin;
+    WarpChoice choice;
+    std::vector<std::string> inputs; // image files, folders of them, or "-" for standard input
+    std::string output;              // an image file, a folder for several images, or "-"
+    std::optional<std::string> format;
+    int quality = 95;
+    bool force = false;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
-// Loads the plug-in and the warping file once, then warps every input image into a PNG of the PGU
-// size, printing the chosen section, the time of each warp and, for several images, a progress
-// line each. Throws ToolError on the first failure.
-void RunWarpCommand(const WarpOptions& options);
+CLI::App* AddWarpCommand(CLI::App& app, WarpOptions& options);
+
+// Checks every output before any work, loads the plug-in and the warping file once, then warps
+// every input image into an image of the PGU size. A failing image of several is reported and the
+// others are still warped. Returns the exit status: 0, or 1 when any image failed.
+int RunWarpCommand(const WarpOptions& options);
 
 } // namespace qorwarp

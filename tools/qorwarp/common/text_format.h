@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace qorwarp {
 
@@ -14,6 +15,11 @@ std::string FormatMilliseconds(double milliseconds);
 
 // "1 section", "5 sections".
 std::string CountOf(std::uint64_t count, const std::string& singular);
+
+// Bytes from a file or the system as they are shown in messages and JSON, the same everywhere:
+// UTF-8 as it is; every byte that is not part of valid UTF-8, the control characters (NUL among
+// them) and the byte-order mark U+FEFF as \xNN, one per byte.
+std::string ShownText(std::string_view bytes);
 
 // A path as UTF-8 text for messages.
 std::string PathText(const std::filesystem::path& path);

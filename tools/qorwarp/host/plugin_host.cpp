@@ -2,42 +2,9 @@
 
 #include "common/text_format.h"
 #include "common/tool_error.h"
-#include "host/dynamic_library.h"
 #include "host/qor_text.h"
 
 namespace qorwarp {
-namespace {
-
-template <typename Function>
-void Bind(void* library, const std::filesystem::path& path, const char* name, Function& function) {
-    const LibraryFunction address = FindLibraryFunction(library, name);
-    if (address == nullptr) {
-        throw ToolError(
-            "the library " + PathText(path) + " has no function " + name +
-            "; it is not the QOR warping plug-in. Give the plug-in with --plugin PATH.");
-    }
-    function = reinterpret_cast<Function>(address);
-}
-
-PluginFunctions BindFunctions(void* library, const std::filesystem::path& path) {
-    PluginFunctions f;
-    Bind(library, path, "Init", f.Init);
-    Bind(library, path, "Release", f.Release);
-    Bind(library, path, "GetPluginType", f.GetPluginType);
-    Bind(library, path, "GetPluginGUID", f.GetPluginGUID);
-    Bind(library, path, "GetPluginDescription", f.GetPluginDescription);
-    Bind(library, path, "GetAlgoNumber", f.GetAlgoNumber);
-    Bind(library, path, "GetAlgoDescription", f.GetAlgoDescription);
-    Bind(library, path, "GetErrorDescription", f.GetErrorDescription);
-    Bind(library, path, "SetDataDouble", f.SetDataDouble);
-    Bind(library, path, "SetDataUnsignedInt", f.SetDataUnsignedInt);
-    Bind(library, path, "SetDataUnsignedChar", f.SetDataUnsignedChar);
-    Bind(library, path, "SetDataString", f.SetDataString);
-    Bind(library, path, "Run", f.Run);
-    return f;
-}
-
-} // namespace
 
 PluginHost::PluginHost(const std::filesystem::path& path) {
     std::error_code error;
@@ -48,24 +15,29 @@ PluginHost::PluginHost(const std::filesystem::path& path) {
                         " does not exist. Build it with scripts/build.sh, or give its path with "
                         "--plugin PATH.");
     }
-    std::string reason;
-    library_ = OpenDynamicLibrary(absolute, reason);
-    if (library_ == nullptr) {
+    char reason[512];
+    const int outcome =
+        QORLoadPlugin(PathText(absolute).c_str(), &functions_, reason, sizeof reason);
+    if (outcome == QOR_LOADER_MISSING_FUNCTION) {
+        throw ToolError(
+            "the library " + PathText(path) + " has no function " + reason +
+            "; it is not the QOR warping plug-in. Give the plug-in with --plugin PATH.");
+    }
+    if (outcome != QOR_LOADER_OK) {
         throw ToolError("cannot load the plug-in library " + PathText(path) + ": " + reason +
                         ". Give a plug-in built for this system with --plugin PATH.");
     }
     try {
-        functions_ = BindFunctions(library_, path);
         Check(functions_.Init(), "the plug-in did not initialise", "");
     } catch (...) {
-        CloseDynamicLibrary(library_);
+        QORUnloadPlugin(&functions_);
         throw;
     }
 }
 
 PluginHost::~PluginHost() {
     functions_.Release();
-    CloseDynamicLibrary(library_);
+    QORUnloadPlugin(&functions_);
 }
 
 std::string PluginHost::StatusMessage(std::int32_t status) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QORPlugin.h"
+#include "QORPluginLoader.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -9,22 +9,8 @@
 
 namespace qorwarp {
 
-// The thirteen exports, looked up by name.
-struct PluginFunctions {
-    QOR_InitFunction Init = nullptr;
-    QOR_ReleaseFunction Release = nullptr;
-    QOR_GetTextFunction GetPluginType = nullptr;
-    QOR_GetTextFunction GetPluginGUID = nullptr;
-    QOR_GetTextFunction GetPluginDescription = nullptr;
-    QOR_GetAlgoNumberFunction GetAlgoNumber = nullptr;
-    QOR_GetAlgoDescriptionFunction GetAlgoDescription = nullptr;
-    QOR_GetErrorDescriptionFunction GetErrorDescription = nullptr;
-    QOR_SetDataDoubleFunction SetDataDouble = nullptr;
-    QOR_SetDataUnsignedIntFunction SetDataUnsignedInt = nullptr;
-    QOR_SetDataUnsignedCharFunction SetDataUnsignedChar = nullptr;
-    QOR_SetDataStringFunction SetDataString = nullptr;
-    QOR_RunFunction Run = nullptr;
-};
+// The thirteen exports, called as plugin.Functions().Run(0).
+using PluginFunctions = QORPluginLibrary;
 
 // The plug-in library loaded at run time, as a host application loads it, and initialised. The
 // destructor releases the plug-in and unloads the library.
@@ -48,8 +34,7 @@ class PluginHost {
     void Check(std::int32_t status, const std::string& action, const std::string& advice) const;
 
   private:
-    void* library_ = nullptr;
-    PluginFunctions functions_;
+    PluginFunctions functions_{};
 };
 
 } // namespace qorwarp

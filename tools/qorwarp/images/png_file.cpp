@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace qorwarp {
@@ -26,6 +27,25 @@ void AppendBytes(void* context, void* data, int size) {
     bytes->insert(bytes->end(), begin, begin + size);
 }
 
+// The size in the header chunk, checked before the decoder sees it: the decoder's own refusal of a
+// large image does not say why.
+void CheckPngHeaderSize(std::span<const std::uint8_t> bytes, const std::string& source) {
+    // Signature (8), chunk length (4), "IHDR" (4), width (4), height (4), bit depth, colour type.
+    if (bytes.size() < 26 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        return; // the decoder names what is wrong
+    }
+    const auto bigEndian = [&](std::size_t at) {
+        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+               (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+    };
+    static constexpr std::uint32_t kChannelsOfColourType[] = {1, 0, 3, 3, 2, 0, 4};
+    const std::uint8_t colourType = bytes[25];
+    const std::uint32_t channels = colourType < 7 ? kChannelsOfColourType[colourType] : 0;
+    if (channels != 0) {
+        CheckImageSize(bigEndian(16), bigEndian(20), channels, source);
+    }
+}
+
 } // namespace
 
 Image DecodePng(std::span<const std::uint8_t> bytes, const std::string& source) {
@@ -33,6 +53,7 @@ Image DecodePng(std::span<const std::uint8_t> bytes, const std::string& source) 
         throw ToolError("the PNG image " + source + " is too large to read.");
     }
     const int length = static_cast<int>(bytes.size());
+    CheckPngHeaderSize(bytes, source);
     // The channels stored in the file: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA (palette images
     // count as RGB, or RGBA with a transparency chunk). Asking for exactly those keeps them;
     // 16-bit samples are reduced to their high byte.

@@ -66,6 +66,7 @@ Image DecodeBinaryPnm(std::span<const std::uint8_t> bytes, const std::string& so
         throw fail("its header does not end with a blank");
     }
     ++header.position;
+    CheckImageSize(*width, *height, bytes[1] == '6' ? 3u : 1u, source);
     Image image{*width, *height, bytes[1] == '6' ? 3u : 1u, {}};
     const std::size_t size = std::size_t{image.width} * image.height * image.channels;
     if (bytes.size() - header.position < size) {
@@ -74,6 +75,16 @@ Image DecodeBinaryPnm(std::span<const std::uint8_t> bytes, const std::string& so
     const auto pixels = bytes.subspan(header.position, size);
     image.pixels.assign(pixels.begin(), pixels.end());
     return image;
+}
+
+std::vector<std::uint8_t> EncodeBinaryPnm(const Image& image) {
+    const Image pixels = image.channels == 1 ? image : ToRgb(image);
+    const std::string header = std::string(pixels.channels == 1 ? "P5" : "P6") + "\n" +
+                               std::to_string(pixels.width) + " " + std::to_string(pixels.height) +
+                               "\n255\n";
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    bytes.insert(bytes.end(), pixels.pixels.begin(), pixels.pixels.end());
+    return bytes;
 }
 
 } // namespace qorwarp

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qorwarp {
 
@@ -12,5 +13,8 @@ namespace qorwarp {
 // to the end of the line) may stand between the header's numbers. Throws ToolError naming the
 // source when the header is malformed or the pixels are short.
 Image DecodeBinaryPnm(std::span<const std::uint8_t> bytes, const std::string& source);
+
+// Encodes a grey image as a binary PGM (P5), any other as a binary PPM (P6, alpha dropped).
+std::vector<std::uint8_t> EncodeBinaryPnm(const Image& image);
 
 } // namespace qorwarp

@@ -1,5 +1,7 @@
-// The stb image reader (PNG only) and writer, compiled once for the whole tool.
+// The stb image reader (PNG and JPEG, baseline and progressive) and writer, compiled once for the
+// whole tool.
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
 #define STB_IMAGE_IMPLEMENTATION

@@ -7,8 +7,8 @@ Image RenderRaster(const GridPicture& picture) {
     if (picture.warped) {
         canvas.DrawImage(*picture.warped, picture.frameLeft, picture.frameTop);
     }
-    const int frameWidth = static_cast<int>(picture.pgu.width);
-    const int frameHeight = static_cast<int>(picture.pgu.height);
+    const int frameWidth = static_cast<int>(picture.frame.width);
+    const int frameHeight = static_cast<int>(picture.frame.height);
     // The frame line lies just outside the PGU pixels.
     canvas.FillRectangle(picture.frameLeft - 1, picture.frameTop - 1, frameWidth + 2, 1,
                          picture.frameColour);
@@ -29,7 +29,7 @@ Image RenderRaster(const GridPicture& picture) {
     }
     for (const PictureLabel& label : picture.labels) {
         canvas.DrawText(static_cast<int>(label.at.x), static_cast<int>(label.at.y), label.text,
-                        label.colour);
+                        label.colour, label.size);
     }
     return canvas.Pixels();
 }

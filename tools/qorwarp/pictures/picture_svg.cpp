@@ -68,8 +68,8 @@ std::string RenderSvg(const GridPicture& picture) {
            ColourText(picture.background) + "\"/>\n";
     const std::string frameX = std::to_string(picture.frameLeft);
     const std::string frameY = std::to_string(picture.frameTop);
-    const std::string frameWidth = std::to_string(picture.pgu.width);
-    const std::string frameHeight = std::to_string(picture.pgu.height);
+    const std::string frameWidth = std::to_string(picture.frame.width);
+    const std::string frameHeight = std::to_string(picture.frame.height);
     if (picture.warped) {
         svg += "<image x=\"" + frameX + "\" y=\"" + frameY + "\" width=\"" + frameWidth +
                "\" height=\"" + frameHeight + "\" href=\"data:image/png;base64," +
@@ -94,9 +94,10 @@ std::string RenderSvg(const GridPicture& picture) {
                "\" r=\"" + Number(mark.radius) + "\" fill=\"" + ColourText(mark.colour) + "\"/>\n";
     }
     for (const PictureLabel& label : picture.labels) {
-        svg += "<text x=\"" + Number(label.at.x) + "\" y=\"" + Number(label.at.y + 8.0) +
-               "\" font-family=\"monospace\" font-size=\"11\" fill=\"" + ColourText(label.colour) +
-               "\">" + Escaped(label.text) + "</text>\n";
+        svg += "<text x=\"" + Number(label.at.x) + "\" y=\"" +
+               Number(label.at.y + 8.0 * label.size) + "\" font-family=\"monospace\" font-size=\"" +
+               std::to_string(11 * label.size) + "\" fill=\"" + ColourText(label.colour) + "\">" +
+               Escaped(label.text) + "</text>\n";
     }
     svg += "</svg>\n";
     return svg;

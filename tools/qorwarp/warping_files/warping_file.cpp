@@ -1,6 +1,7 @@
 #include "warping_files/warping_file.h"
 
 #include "QORPlugin.h"
+#include "common/text_format.h"
 #include "images/image_file.h"
 #include "warping/text_cursor.h"
 
@@ -24,6 +25,8 @@ std::string TextAt(const std::string& text, const qor::TextLocation& location) {
     }
     return text.substr(position, end - position);
 }
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -123,12 +126,21 @@ std::string DescribeReadProblem(const WarpingFile& file) {
         return text + ", but the file ends there";
     }
     if (problem.item == qor::WarpingItem::HeaderLine) {
-        return text + ", found \"" + file.headerLine + "\"";
+        text += ", found \"" + ShownText(file.headerLine) + "\"";
+        if (file.text.starts_with(kUtf8ByteOrderMark)) {
+            text += ": the file starts with a UTF-8 byte-order mark; remove it";
+        }
+        return text;
     }
     if (problem.item == qor::WarpingItem::GridSize) {
         return text;
     }
-    return text + ", found '" + TextAt(file.text, problem.location) + "'";
+    const std::string found = TextAt(file.text, problem.location);
+    text += ", found '" + ShownText(found) + "'";
+    if (found.find('\0') != std::string::npos) {
+        text += " (a NUL byte: the file is binary, or not 8-bit text)";
+    }
+    return text;
 }
 
 } // namespace qorwarp

@@ -1,0 +1,427 @@
+#include "warp/warp_footprint.h"
+
+#include "warp/exact_rounding.h"
+#include "warp/fast_sample_lattice.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace qor {
+namespace {
+
+constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
+constexpr std::uint32_t kNearestSampleLimit = 5;
+constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
+
+// (sum x ceil(2^32 / count)) >> 32 is the integer quotient while sum x (count - 1) < 2^32: the
+// product exceeds sum x 2^32 / count by less than 2^32 / count, so the fraction never carries over.
+static_assert(std::uint64_t{255} * (kFootprintReciprocalCounts - 1u) *
+                  (kFootprintReciprocalCounts - 2u) <
+              (std::uint64_t{1} << 32));
+constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> MakeReciprocals() {
+    std::array<std::uint64_t, kFootprintReciprocalCounts> reciprocals{};
+    for (std::uint64_t count = 1; count < kFootprintReciprocalCounts; ++count) {
+        reciprocals[count] = ((std::uint64_t{1} << 32) + count - 1u) / count;
+    }
+    return reciprocals;
+}
+constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> kReciprocals = MakeReciprocals();
+
+// The rounded destination of a sample, before the test against the PGU; a position that is not a
+// number (a grid cell of zero width or height) has none.
+struct Destination {
+    std::int64_t x;
+    std::int64_t y;
+    bool operator==(const Destination&) const = default;
+};
+constexpr Destination kNoDestination{-1, -1};
+
+// A column's position within one row segment as a function of ty: the grid cell's top edge at the
+// column's tx and the step from there to the bottom edge.
+struct CellLine {
+    float topX;
+    float topY;
+    float spanX;
+    float spanY;
+};
+
+// Every column of samples through every row segment, in the warp's order (u, then v), found run by
+// run: within a row segment ty grows with v and every step from it to a destination is a rounded
+// operation, monotone, so each coordinate of the destination moves one way only, a destination
+// once left never comes back and the samples of one column reaching a PGU pixel are one run.
+class SampleRunWalker {
+  public:
+    SampleRunWalker(const WarpInputs& inputs, const SampleRows& rows)
+        : in_(inputs), rows_(rows), pguWidthF_(static_cast<float>(inputs.pguWidth)),
+          pguHeightF_(static_cast<float>(inputs.pguHeight)),
+          scaleX_(pguWidthF_ / static_cast<float>(inputs.pguWidth + 1u)),
+          scaleY_(pguHeightF_ / static_cast<float>(inputs.pguHeight + 1u)) {}
+
+    // Calls visit(pguPixel, ix, first, end) for each run of samples first to end - 1 of a column
+    // reading input column ix that reach PGU pixel pguPixel; stops at the first false.
+    template <class Visit> bool Walk(Visit& visit) const {
+        const float step = std::bit_cast<float>(kSampleStepBits);
+        float u = 0.0f;
+        do {
+            const SampleColumn column = MakeSampleColumn(in_, u, pguWidthF_);
+            // A column whose weight is not a number drops every sample; so does a row segment.
+            for (std::uint32_t s = 0; column.regular && s < rows_.segmentCount; ++s) {
+                const RowSegment& segment = rows_.segments[s];
+                if (segment.r1 > segment.r0 && !WalkSegment(column, segment, visit)) {
+                    return false;
+                }
+            }
+            u = u + step;
+        } while (pguWidthF_ > u);
+        return true;
+    }
+
+  private:
+    template <class Visit>
+    bool WalkSegment(const SampleColumn& column, const RowSegment& segment, Visit& visit) const {
+        const CellLine line = MakeCellLine(column, segment);
+        std::uint32_t first = segment.first;
+        Destination here = At(line, first);
+        std::uint32_t guess = 1;
+        while (first < segment.end) {
+            Destination next = kNoDestination;
+            const std::uint32_t end = RunEnd(line, first, here, guess, segment.end, next);
+            if (Inside(here)) {
+                const std::size_t pixel = static_cast<std::size_t>(here.y) * in_.pguWidth +
+                                          static_cast<std::size_t>(here.x);
+                if (!visit(pixel, column.ix, first, end)) {
+                    return false;
+                }
+            }
+            guess = end - first;
+            first = end;
+            here = next;
+        }
+        return true;
+    }
+
+    CellLine MakeCellLine(const SampleColumn& column, const RowSegment& segment) const {
+        const auto point = [&](std::uint32_t r, std::uint32_t c, std::uint32_t axis) {
+            return static_cast<float>(in_.grid[2u * (r * in_.gridColumns + c) + axis]);
+        };
+        const auto along = [&](std::uint32_t r, std::uint32_t axis) {
+            return (point(r, column.c1, axis) - point(r, column.c0, axis)) * column.tx +
+                   point(r, column.c0, axis);
+        };
+        CellLine line{};
+        line.topX = along(segment.r0, 0);
+        line.topY = along(segment.r0, 1);
+        line.spanX = along(segment.r1, 0) - line.topX;
+        line.spanY = along(segment.r1, 1) - line.topY;
+        return line;
+    }
+
+    Destination At(const CellLine& line, std::uint32_t j) const {
+        const float ty = rows_.ty[j];
+        const float scaledX = (line.spanX * ty + line.topX) * scaleX_;
+        const float scaledY = (line.spanY * ty + line.topY) * scaleY_;
+        if (scaledX != scaledX || scaledY != scaledY) {
+            return kNoDestination;
+        }
+        return {RoundHalfAwayFromZero(scaledX), RoundHalfAwayFromZero(scaledY)};
+    }
+
+    // Inside the PGU; a position past W - 0.5 (H - 0.5) rounds to W (H) or beyond.
+    bool Inside(const Destination& d) const {
+        return d.x >= 0 && d.y >= 0 && d.x < in_.pguWidth && d.y < in_.pguHeight;
+    }
+
+    // The first sample after `first` whose destination differs from `here` (or `limit`), with its
+    // destination in `next`: a step of the last run's length, doubling steps, then halving ones.
+    std::uint32_t RunEnd(const CellLine& line, std::uint32_t first, const Destination& here,
+                         std::uint32_t guess, std::uint32_t limit, Destination& next) const {
+        std::uint32_t same = first;
+        std::uint32_t other = limit;
+        for (std::uint32_t step = guess; same + step < limit; step *= 2u) {
+            const Destination probe = At(line, same + step);
+            if (probe != here) {
+                other = same + step;
+                next = probe;
+                break;
+            }
+            same += step;
+        }
+        if (other - same > 1u) {
+            const Destination probe = At(line, other - 1u);
+            if (probe == here) {
+                same = other - 1u;
+            } else {
+                other -= 1u;
+                next = probe;
+            }
+        }
+        while (other - same > 1u) {
+            const std::uint32_t middle = same + (other - same) / 2u;
+            const Destination probe = At(line, middle);
+            if (probe == here) {
+                same = middle;
+            } else {
+                other = middle;
+                next = probe;
+            }
+        }
+        return other;
+    }
+
+    const WarpInputs& in_;
+    const SampleRows& rows_;
+    float pguWidthF_;
+    float pguHeightF_;
+    float scaleX_;
+    float scaleY_;
+};
+
+// Splits samples first to end - 1 of a column into their input rows, taking at most `room` of
+// them: take(iy, samples) for each input row with samples.
+template <class Take>
+void TakeByInputRow(const SampleRows& rows, std::uint32_t first, std::uint32_t end,
+                    std::uint32_t room, Take& take) {
+    std::uint32_t run = rows.sampleRuns[first].run;
+    for (std::uint32_t sample = first; sample < end && room > 0; ++run) {
+        const InputRowRun& inputRow = rows.inputRowRuns[run];
+        const std::uint32_t rowEnd = std::min(inputRow.end, end);
+        const std::uint32_t taken = std::min(rowEnd - sample, room);
+        take(inputRow.iy, taken);
+        room -= taken;
+        sample = rowEnd;
+    }
+}
+
+// What the build knows of a PGU pixel: the box's top-left input pixel, then, in the first walk,
+// the box's size and the samples taken, and in the second the place of the pixel's samples in the
+// records and how many have been added. Columns come in increasing u, so the first input column
+// is the box's left edge; a later column may reach the pixel from a higher input row, and the box
+// grows up.
+struct BoxSize {
+    std::uint16_t width;
+    std::uint16_t height;
+    std::uint32_t count;
+};
+
+struct RecordPlace {
+    std::uint32_t samplesAt;
+    std::uint32_t taken;
+};
+
+struct PixelInBuild {
+    std::uint32_t x0;
+    std::uint32_t y0;
+    union {
+        BoxSize box;
+        RecordPlace record;
+    };
+};
+
+// The first walk: each PGU pixel's box and count.
+struct BoxWalk {
+    const SampleRows& rows;
+    PixelInBuild* pixels;
+    bool limitToFive;
+    bool fits = true;
+
+    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        PixelInBuild& p = pixels[pixel];
+        const std::uint32_t room =
+            limitToFive ? kNearestSampleLimit - p.box.count : kEveryRemainingSample;
+        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+            if (p.x0 == kNoSampleYet) {
+                p.x0 = ix;
+                p.y0 = iy;
+                p.box = {1, 1, 0};
+            }
+            assert(ix >= p.x0);
+            const std::uint64_t width = std::max<std::uint64_t>(p.box.width, ix - p.x0 + 1u);
+            const std::uint32_t y0 = std::min(p.y0, iy);
+            const std::uint64_t height =
+                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.box.height, iy + 1u) - y0;
+            const std::uint64_t count = std::uint64_t{p.box.count} + samples;
+            if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
+                count > kFootprintMostSamples) {
+                fits = false;
+                return;
+            }
+            p.y0 = y0;
+            p.box = {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                     static_cast<std::uint32_t>(count)};
+        };
+        TakeByInputRow(rows, first, end, room, take);
+        return fits;
+    }
+};
+
+std::size_t SampleBytes(std::uint32_t count) {
+    return count > 0xFFu ? 2u : 1u;
+}
+
+// The second walk: each run's samples added into the records laid out after the first.
+struct FillWalk {
+    const SampleRows& rows;
+    PixelInBuild* pixels;
+    std::uint8_t* records;
+    bool limitToFive;
+
+    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        PixelInBuild& p = pixels[pixel];
+        RecordPlace& record = p.record;
+        FootprintHeader header;
+        std::memcpy(&header, records + record.samplesAt - sizeof header, sizeof header);
+        const std::uint32_t room =
+            limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
+        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+            assert(ix >= p.x0 && ix - p.x0 < header.boxWidth);
+            assert(iy >= p.y0 && iy - p.y0 < header.boxHeight);
+            const std::size_t place = (iy - p.y0) * std::size_t{header.boxWidth} + (ix - p.x0);
+            std::uint8_t* at = records + record.samplesAt;
+            if (SampleBytes(header.count) == 1) {
+                at[place] = static_cast<std::uint8_t>(at[place] + samples);
+            } else {
+                std::uint16_t wide;
+                std::memcpy(&wide, at + 2 * place, sizeof wide);
+                wide = static_cast<std::uint16_t>(wide + samples);
+                std::memcpy(at + 2 * place, &wide, sizeof wide);
+            }
+            record.taken += samples;
+        };
+        TakeByInputRow(rows, first, end, room, take);
+        assert(record.taken <= header.count);
+        return true;
+    }
+};
+
+template <class Sample>
+void SumBox(const std::uint8_t* samples, const FootprintHeader& header, const std::uint8_t* row,
+            std::size_t rowBytes, std::uint32_t (&sums)[3]) {
+    for (std::uint32_t dy = 0; dy < header.boxHeight; ++dy, row += rowBytes) {
+        for (std::uint32_t dx = 0; dx < header.boxWidth; ++dx, samples += sizeof(Sample)) {
+            Sample weight;
+            std::memcpy(&weight, samples, sizeof weight);
+            sums[0] += weight * std::uint32_t{row[3 * dx]};
+            sums[1] += weight * std::uint32_t{row[3 * dx + 1]};
+            sums[2] += weight * std::uint32_t{row[3 * dx + 2]};
+        }
+    }
+}
+
+} // namespace
+
+std::uint8_t AverageOfSamples(std::uint32_t sum, std::uint32_t count) {
+    assert(count >= 1 && count <= kFootprintMostSamples && sum <= 255u * count);
+    if (count < kFootprintReciprocalCounts) {
+        return static_cast<std::uint8_t>((sum * kReciprocals[count]) >> 32);
+    }
+    return static_cast<std::uint8_t>(sum / count);
+}
+
+FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algorithm) {
+    Clear();
+    const std::size_t pixelCount = std::size_t{inputs.pguWidth} * inputs.pguHeight;
+    if (pixelCount == 0) {
+        return FootprintBuild::DoesNotFit; // nothing to keep: the warp writes no byte
+    }
+    SampleRows rows;
+    std::unique_ptr<PixelInBuild[]> pixels(new (std::nothrow) PixelInBuild[pixelCount]);
+    if (!pixels || !BuildSampleRows(inputs, rows)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        pixels[p].x0 = kNoSampleYet;
+        pixels[p].y0 = 0;
+        pixels[p].box = {0, 0, 0};
+    }
+    const SampleRunWalker walker(inputs, rows);
+    const bool limitToFive = algorithm == 0;
+    BoxWalk boxWalk{rows, pixels.get(), limitToFive};
+    if (!walker.Walk(boxWalk)) {
+        return FootprintBuild::DoesNotFit;
+    }
+
+    std::uint64_t bytes = 0;
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        const BoxSize& box = pixels[p].box;
+        bytes += sizeof(FootprintHeader) +
+                 std::uint64_t{box.width} * box.height * SampleBytes(box.count);
+    }
+    if (bytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
+        return FootprintBuild::DoesNotFit;
+    }
+    const auto recordBytes = static_cast<std::size_t>(bytes);
+    std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
+    if (!records) {
+        return FootprintBuild::OutOfMemory;
+    }
+    // The headers in place; each pixel's box size gives way to its record's place.
+    std::uint32_t at = 0;
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        const BoxSize box = pixels[p].box;
+        FootprintHeader header{};
+        if (pixels[p].x0 != kNoSampleYet) {
+            header = {pixels[p].y0 * inputs.inputWidth + pixels[p].x0,
+                      static_cast<std::uint16_t>(box.count), static_cast<std::uint8_t>(box.width),
+                      static_cast<std::uint8_t>(box.height)};
+        }
+        std::memcpy(records.get() + at, &header, sizeof header);
+        at += static_cast<std::uint32_t>(sizeof header);
+        pixels[p].record = {at, 0};
+        at += static_cast<std::uint32_t>(std::size_t{header.boxWidth} * header.boxHeight *
+                                         SampleBytes(header.count));
+    }
+    FillWalk fillWalk{rows, pixels.get(), records.get(), limitToFive};
+    walker.Walk(fillWalk);
+
+    pguWidth_ = inputs.pguWidth;
+    pguHeight_ = inputs.pguHeight;
+    inputWidth_ = inputs.inputWidth;
+    records_ = std::move(records);
+    recordBytes_ = recordBytes;
+    return FootprintBuild::Built;
+}
+
+void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
+    assert(Built());
+    const std::size_t rowBytes = std::size_t{3} * inputWidth_;
+    const std::uint8_t* record = records_.get();
+    for (std::uint32_t y = 0; y < pguHeight_; ++y) {
+        std::uint8_t* out = output + std::size_t{3} * (pguHeight_ - 1u - y) * pguWidth_;
+        for (std::uint32_t x = 0; x < pguWidth_; ++x, out += 3) {
+            FootprintHeader header;
+            std::memcpy(&header, record, sizeof header);
+            record += sizeof header;
+            if (header.count == 0) {
+                out[0] = out[1] = out[2] = 0;
+                continue;
+            }
+            std::uint32_t sums[3] = {0, 0, 0};
+            const std::uint8_t* row = input + std::size_t{3} * header.origin;
+            if (SampleBytes(header.count) == 1) {
+                SumBox<std::uint8_t>(record, header, row, rowBytes, sums);
+            } else {
+                SumBox<std::uint16_t>(record, header, row, rowBytes, sums);
+            }
+            record += std::size_t{header.boxWidth} * header.boxHeight * SampleBytes(header.count);
+            for (int k = 0; k < 3; ++k) {
+                out[k] = AverageOfSamples(sums[k], header.count);
+            }
+        }
+    }
+    assert(record == records_.get() + recordBytes_);
+}
+
+void WarpFootprint::Clear() noexcept {
+    records_.reset();
+    recordBytes_ = 0;
+    pguWidth_ = 0;
+    pguHeight_ = 0;
+    inputWidth_ = 0;
+}
+
+} // namespace qor

@@ -1,0 +1,154 @@
+// The footprint a frame sequence keeps, against the reference warp: every case of the grid family
+// on small PGUs under both algorithms, for several input images through one footprint; the exact
+// average; and the footprints that cannot be kept.
+#include "grid_family.h"
+#include "warp/reference_warp.h"
+#include "warp/warp_footprint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qor {
+namespace {
+
+std::vector<std::uint8_t> RandomImage(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> image(std::size_t{3} * width * height);
+    for (std::uint8_t& value : image) {
+        value = static_cast<std::uint8_t>(byte(random));
+    }
+    return image;
+}
+
+WarpInputs InputsOf(const family::GridCase& c, const std::vector<std::uint32_t>& grid,
+                    const std::vector<std::uint8_t>& image) {
+    WarpInputs inputs;
+    inputs.pguWidth = c.pguWidth;
+    inputs.pguHeight = c.pguHeight;
+    inputs.inputWidth = c.inputWidth;
+    inputs.inputHeight = c.inputHeight;
+    inputs.input = image.data();
+    inputs.gridColumns = c.columns;
+    inputs.gridRows = c.rows;
+    inputs.grid = grid.data();
+    return inputs;
+}
+
+std::size_t FirstDifference(const std::vector<std::uint8_t>& a,
+                            const std::vector<std::uint8_t>& b) {
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
+// One footprint per case and algorithm gathers three different input images (and one of them
+// twice), each byte for byte as the reference warps it.
+void ExpectGathersAsReference(const family::GridCase& c) {
+    const std::vector<std::uint32_t> grid = family::MakeGrid(c);
+    for (const std::int32_t algorithm : {0, 1}) {
+        const std::string what = c.name + " " + std::to_string(c.pguWidth) + "x" +
+                                 std::to_string(c.pguHeight) + ", algorithm " +
+                                 std::to_string(algorithm);
+        std::vector<std::uint8_t> first = RandomImage(c.inputWidth, c.inputHeight, 1);
+        WarpFootprint footprint;
+        ASSERT_EQ(FootprintBuild::Built, footprint.Build(InputsOf(c, grid, first), algorithm))
+            << what;
+        EXPECT_LE(footprint.KeptBytes(), std::size_t{24} * c.pguWidth * c.pguHeight);
+        for (const std::uint32_t seed : {2u, 3u, 2u}) {
+            const std::vector<std::uint8_t> image = RandomImage(c.inputWidth, c.inputHeight, seed);
+            const WarpInputs inputs = InputsOf(c, grid, image);
+            const std::size_t size = std::size_t{3} * c.pguWidth * c.pguHeight;
+            std::vector<std::uint8_t> expected(size, 0xAB);
+            std::vector<std::uint8_t> actual(size, 0x5C);
+            ASSERT_EQ(0u, WarpImageReference(inputs, algorithm, expected.data()));
+            footprint.Gather(image.data(), actual.data());
+            EXPECT_EQ(size, FirstDifference(expected, actual)) << what << ", image " << seed;
+        }
+    }
+}
+
+TEST(WarpFootprint, GathersEveryFamilyCaseAsTheReferenceWarps) {
+    for (const auto& [width, height] : {std::pair{160u, 90u}, std::pair{97u, 61u}}) {
+        for (const family::GridCase& c : family::Family(width, height)) {
+            ExpectGathersAsReference(c);
+        }
+    }
+}
+
+// Fine and coarse grids, a PGU one pixel high and one pixel wide.
+TEST(WarpFootprint, GathersOtherGridSizesAndThinPGUs) {
+    for (family::GridCase c : family::Family(64, 48)) {
+        c.columns = 65;
+        c.rows = 3;
+        ExpectGathersAsReference(c);
+        c.columns = 2;
+        c.rows = 2;
+        ExpectGathersAsReference(c);
+    }
+    family::GridCase wide{"wide strip", 300, 1, 200, 3, {}};
+    ExpectGathersAsReference(wide);
+    family::GridCase tall{"tall strip", 1, 300, 3, 200, {}};
+    ExpectGathersAsReference(tall);
+}
+
+// Every quotient the gather can meet: for each count the sum with the largest remainder below
+// each multiple, and the largest sum.
+TEST(WarpFootprint, AverageIsTheIntegerQuotient) {
+    for (std::uint32_t count = 1; count <= kFootprintMostSamples; ++count) {
+        for (std::uint32_t quotient = 0; quotient <= 255; ++quotient) {
+            const std::uint32_t sum = quotient * count + (quotient < 255 ? count - 1u : 0u);
+            ASSERT_EQ(sum / count, AverageOfSamples(sum, count)) << sum << " / " << count;
+        }
+    }
+}
+
+// Grids whose footprints fit under "Nearest" only, which keeps each pixel's first five samples
+// from one place: one where all samples land on one PGU pixel (under "Bilinear" it gathers more
+// samples than a footprint counts), and a folded one that sends samples from far apart in the
+// input to one PGU pixel (no box bound holds them).
+TEST(WarpFootprint, CollapsedAndFoldedGridsFitOnlyUnderNearest) {
+    struct Case {
+        const char* name;
+        std::uint32_t side[4]; // PGU width and height, input width and height
+        std::uint32_t gridColumns;
+        std::vector<std::uint32_t> grid; // two rows
+    };
+    const Case cases[] = {
+        {"collapsed", {40, 30, 4, 3}, 2, std::vector<std::uint32_t>(8, 5u)},
+        {"folded", {50, 40, 50, 40}, 3, {0, 0, 49, 0, 0, 0, 0, 39, 49, 39, 0, 39}},
+    };
+    for (const Case& k : cases) {
+        const family::GridCase c{k.name,    k.side[0], k.side[1],     k.side[2],
+                                 k.side[3], {},        k.gridColumns, 2};
+        const std::vector<std::uint8_t> image = RandomImage(c.inputWidth, c.inputHeight, 9);
+        const WarpInputs inputs = InputsOf(c, k.grid, image);
+        WarpFootprint footprint;
+        EXPECT_EQ(FootprintBuild::DoesNotFit, footprint.Build(inputs, 1)) << c.name;
+        EXPECT_FALSE(footprint.Built());
+        EXPECT_EQ(0u, footprint.KeptBytes());
+        ASSERT_EQ(FootprintBuild::Built, footprint.Build(inputs, 0)) << c.name;
+        const std::size_t size = std::size_t{3} * c.pguWidth * c.pguHeight;
+        std::vector<std::uint8_t> expected(size, 1);
+        std::vector<std::uint8_t> actual(size, 2);
+        ASSERT_EQ(0u, WarpImageReference(inputs, 0, expected.data()));
+        footprint.Gather(image.data(), actual.data());
+        EXPECT_EQ(size, FirstDifference(expected, actual)) << c.name;
+    }
+}
+
+TEST(WarpFootprint, EmptyPGUKeepsNothing) {
+    family::GridCase c{"empty", 0, 20, 5, 5, {}};
+    const std::vector<std::uint32_t> grid = family::MakeGrid({"grid", 20, 20, 5, 5, {}});
+    const std::vector<std::uint8_t> image = RandomImage(5, 5, 4);
+    WarpFootprint footprint;
+    EXPECT_EQ(FootprintBuild::DoesNotFit, footprint.Build(InputsOf(c, grid, image), 1));
+    EXPECT_EQ(0u, footprint.KeptBytes());
+}
+
+} // namespace
+} // namespace qor

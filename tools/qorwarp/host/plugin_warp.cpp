@@ -1,0 +1,125 @@
+#include "host/plugin_warp.h"
+
+#include "common/text_format.h"
+#include "common/tool_error.h"
+#include "host/plugin_location.h"
+#include "host/qor_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace qorwarp {
+namespace {
+
+WarpingFile ReadUsableWarpingFile(const WarpChoice& choice) {
+    CheckSectionChoice(choice.section, false);
+    WarpingFile file = ReadWarpingFileAt(PathOfText(choice.warping));
+    if (file.read.status == QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION) {
+        throw ToolError("the warping file " + choice.warping + " has no known header line (" +
+                        DescribeReadProblem(file) +
+                        "); the first line must be one of the six "
+                        "header lines, such as \"" +
+                        std::string(qor::kWarpingFileHeaders[4]) + "\".");
+    }
+    if (file.read.status != 0) {
+        throw ToolError("the warping file " + choice.warping + " cannot be used: " +
+                        DescribeReadProblem(file) + ". Correct the file there.");
+    }
+    return file;
+}
+
+std::uint32_t ChooseAndWarn(const WarpingFile& file, const WarpChoice& choice,
+                            const Messages& messages) {
+    const ChosenSection chosen = ChooseSection(file.read.data, choice.section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    return chosen.index;
+}
+
+std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted) {
+    const std::vector<std::string> names = plugin.AlgorithmNames();
+    std::string known;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        std::string lower = names[index];
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == wanted) {
+            return static_cast<std::int32_t>(index);
+        }
+        known += (known.empty() ? "" : ", ") + lower;
+    }
+    throw ToolError("the plug-in has no algorithm '" + wanted + "'; give --algorithm " + known +
+                    ".");
+}
+
+} // namespace
+
+PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
+    : file_(ReadUsableWarpingFile(choice)), section_(ChooseAndWarn(file_, choice, messages)),
+      plugin_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
+      algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
+      algorithmName_(plugin_.AlgorithmNames()[static_cast<std::size_t>(algorithm_)]),
+      pguWidth_(choice.pgu.width), pguHeight_(choice.pgu.height),
+      driverHeight_(choice.section.driverHeight.value_or(0.0)),
+      mirrorRotation_(choice.section.mirrorRotation.value_or(0.0)), output_{pguWidth_,
+                                                                            pguHeight_,
+                                                                            3,
+                                                                            {}} {
+    const PluginFunctions& qor = plugin_.Functions();
+    const QorText warpingPath = ToQorText(choice.warping);
+    const QORChar* warpingPathData = warpingPath.c_str();
+    plugin_.Check(qor.SetDataString(QOR_TEXT("WarpingDataPath"), 1, &warpingPathData),
+                  "the plug-in cannot load the warping file " + choice.warping,
+                  "Check that the file is readable.");
+    plugin_.Check(qor.SetDataUnsignedInt(QOR_TEXT("PGUHorizontalResolution"), 1, &pguWidth_),
+                  "cannot set the PGU width", "");
+    plugin_.Check(qor.SetDataUnsignedInt(QOR_TEXT("PGUVerticalResolution"), 1, &pguHeight_),
+                  "cannot set the PGU height", "");
+    if (choice.section.driverHeight) {
+        plugin_.Check(qor.SetDataDouble(QOR_TEXT("DriverHeight"), 1, &driverHeight_),
+                      "cannot set the driver height", "");
+    }
+    if (choice.section.mirrorRotation) {
+        plugin_.Check(qor.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &mirrorRotation_),
+                      "cannot set the mirror rotation", "");
+    }
+    output_.pixels.resize(std::size_t{pguWidth_} * pguHeight_ * 3);
+    plugin_.Check(qor.SetDataUnsignedChar(QOR_TEXT("OutputImage"),
+                                          static_cast<std::uint32_t>(output_.pixels.size()),
+                                          output_.pixels.data()),
+                  "cannot set the output image", "");
+}
+
+const Image& PluginWarp::Warp(const Image& rgb, const std::string& source) {
+    const std::uint64_t inputBytes = std::uint64_t{rgb.width} * rgb.height * 3;
+    if (inputBytes == 0 || inputBytes > 0xFFFFFFFFu) {
+        throw ToolError(source + " is " + std::to_string(rgb.width) + " x " +
+                        std::to_string(rgb.height) +
+                        " pixels; the plug-in takes images of at least 1 x 1 pixel and below "
+                        "2^32 bytes (3 x width x height).");
+    }
+    const PluginFunctions& qor = plugin_.Functions();
+    const std::uint32_t inputWidth = rgb.width;
+    const std::uint32_t inputHeight = rgb.height;
+    // The plug-in only reads the input image; its setter takes every buffer as writable.
+    plugin_.Check(qor.SetDataUnsignedChar(QOR_TEXT("InputImage"),
+                                          static_cast<std::uint32_t>(inputBytes),
+                                          const_cast<std::uint8_t*>(rgb.pixels.data())),
+                  "cannot set the input image", "");
+    plugin_.Check(
+        qor.SetDataUnsignedInt(QOR_TEXT("InputImageHorizontalResolution"), 1, &inputWidth),
+        "cannot set the input width", "");
+    plugin_.Check(qor.SetDataUnsignedInt(QOR_TEXT("InputImageVerticalResolution"), 1, &inputHeight),
+                  "cannot set the input height", "");
+    std::fflush(stdout); // the plug-in's console lines go to the same stream
+    const std::int32_t status = qor.Run(algorithm_);
+    plugin_.Check(status, "the warp of " + source + " failed",
+                  status == QOR_STATUS_WARP_ALLOCATION_ERROR
+                      ? "Not enough memory for this PGU; try a smaller --pgu."
+                      : "");
+    return output_;
+}
+
+} // namespace qorwarp

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/messages.h"
+#include "common/section_choice.h"
+#include "common/warp_choice.h"
+#include "host/plugin_host.h"
+#include "images/image.h"
+#include "warping_files/warping_file.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qorwarp {
+
+// The plug-in loaded and set up for one warp choice, as a host application drives it: the warping
+// file loaded, the PGU resolution and the driver height and mirror rotation set once; then any
+// number of images warped. The warping file is read and the section chosen by the tool first, so
+// that a choice the plug-in would refuse gets the tool's message and the plug-in prints nothing.
+class PluginWarp {
+  public:
+    // Throws UsageError for a missing or non-finite height and rotation, ToolError when the file,
+    // the plug-in or the algorithm cannot be used. Warnings go to messages.
+    PluginWarp(const WarpChoice& choice, const Messages& messages);
+
+    const qor::WarpingData& Data() const { return file_.read.data; }
+    std::uint32_t Section() const { return section_; }
+    const std::string& AlgorithmName() const { return algorithmName_; }
+
+    // The RGB image warped into an RGB image of the PGU resolution. Throws ToolError naming the
+    // source when the image has no pixels or is too large for the plug-in.
+    const Image& Warp(const Image& rgb, const std::string& source);
+
+  private:
+    WarpingFile file_;
+    std::uint32_t section_ = 0;
+    PluginHost plugin_;
+    std::int32_t algorithm_ = 0;
+    std::string algorithmName_;
+    std::uint32_t pguWidth_ = 0;
+    std::uint32_t pguHeight_ = 0;
+    double driverHeight_ = 0.0;
+    double mirrorRotation_ = 0.0;
+    Image output_;
+};
+
+} // namespace qorwarp
