@@ -1,7 +1,11 @@
 // qorwarp: the command-line host of the QOR warping plug-in.
+#include "commands/density_command.h"
 #include "commands/draw_command.h"
 #include "commands/inspect_command.h"
 #include "commands/make_sample_command.h"
+#include "commands/preview_command.h"
+#include "commands/stream_command.h"
+#include "commands/sweep_command.h"
 #include "commands/warp_command.h"
 #include "common/command_line.h"
 #include "common/near_miss.h"
@@ -105,6 +109,14 @@ int main(int argc, char** argv) {
     CLI::App* inspectCommand = qorwarp::AddInspectCommand(app, inspect);
     CLI::App* drawCommand = qorwarp::AddDrawCommand(app, draw);
     CLI::App* sampleCommand = qorwarp::AddMakeSampleCommand(app, sample);
+    qorwarp::SweepOptions sweep;
+    qorwarp::StreamOptions stream;
+    qorwarp::PreviewOptions preview;
+    qorwarp::DensityOptions density;
+    CLI::App* sweepCommand = qorwarp::AddSweepCommand(app, sweep);
+    CLI::App* streamCommand = qorwarp::AddStreamCommand(app, stream);
+    CLI::App* previewCommand = qorwarp::AddPreviewCommand(app, preview);
+    CLI::App* densityCommand = qorwarp::AddDensityCommand(app, density);
     for (CLI::App* command : app.get_subcommands({})) {
         command->allow_extras(); // reported by UsageMessage with a suggestion
     }
@@ -119,16 +131,19 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> names = SubcommandNames(app);
     if (arguments.size() < 2) {
-        return Fail(kUsageStatus, "give a subcommand: warp, inspect, draw or make-sample (see "
-                                  "'qorwarp --help')");
+        return Fail(kUsageStatus,
+                    "give a subcommand: warp, sweep, stream, preview, density, inspect, draw or "
+                    "make-sample (see "
+                    "'qorwarp --help')");
     }
     const std::string& first = arguments[1];
     CLI::App* chosen = nullptr;
     if (!first.empty() && first[0] != '-') {
         if (std::find(names.begin(), names.end(), first) == names.end()) {
-            return Fail(kUsageStatus, "unknown subcommand '" + first + "'" +
-                                          WithSuggestion(first, names) +
-                                          " (the subcommands: warp, inspect, draw, make-sample)");
+            return Fail(kUsageStatus,
+                        "unknown subcommand '" + first + "'" + WithSuggestion(first, names) +
+                            " (the subcommands: warp, sweep, stream, preview, density, "
+                            "inspect, draw, make-sample)");
         }
         chosen = app.get_subcommand(first);
     }
@@ -169,6 +184,14 @@ int main(int argc, char** argv) {
             qorwarp::RunDrawCommand(draw);
         } else if (*sampleCommand) {
             qorwarp::RunMakeSampleCommand(sample);
+        } else if (*sweepCommand) {
+            qorwarp::RunSweepCommand(sweep);
+        } else if (*streamCommand) {
+            qorwarp::RunStreamCommand(stream);
+        } else if (*previewCommand) {
+            qorwarp::RunPreviewCommand(preview);
+        } else if (*densityCommand) {
+            qorwarp::RunDensityCommand(density);
         }
     } catch (const qorwarp::UsageError& error) {
         return Fail(kUsageStatus, error.what());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,11 +37,14 @@ class TemporaryFile {
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Throws ToolError naming the output.
+    // Appends the bytes; throws ToolError naming the output.
     void Write(std::span<const std::uint8_t> bytes);
+    // Closes the file (if still open) and renames it into place.
     void RenameTo(const std::filesystem::path& target);
 
   private:
+    void Close();
+
     std::filesystem::path target_;
     std::filesystem::path path_;
 #ifdef _WIN32
@@ -117,11 +121,17 @@ void TemporaryFile::Write(std::span<const std::uint8_t> bytes) {
         }
         written += done;
     }
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+}
+
+void TemporaryFile::Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
 }
 
 void TemporaryFile::RenameTo(const std::filesystem::path& target) {
+    Close();
     if (MoveFileExW(path_.c_str(), target.c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         throw ToolError("cannot replace " + PathText(target_) + " (system error " +
@@ -176,6 +186,12 @@ void TemporaryFile::Write(std::span<const std::uint8_t> bytes) {
         }
         written += static_cast<std::size_t>(done);
     }
+}
+
+void TemporaryFile::Close() {
+    if (descriptor_ < 0) {
+        return;
+    }
     const int closed = close(descriptor_);
     descriptor_ = -1;
     if (closed != 0) {
@@ -185,6 +201,7 @@ void TemporaryFile::Write(std::span<const std::uint8_t> bytes) {
 }
 
 void TemporaryFile::RenameTo(const std::filesystem::path& target) {
+    Close();
     if (rename(path_.c_str(), target.c_str()) != 0) {
         throw ToolError("cannot replace " + PathText(target_) + ": " + SystemReason(errno) +
                         "; the file is as it was.");
@@ -234,18 +251,43 @@ void CheckOutputFile(const std::filesystem::path& output, const ReadFiles& reads
     }
 }
 
-void WriteWholeFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes) {
+// A symbolic link is written through to its target.
+static std::filesystem::path WrittenFile(const std::filesystem::path& output) {
     std::error_code error;
-    std::filesystem::path target = output;
     if (std::filesystem::is_symlink(output, error)) {
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(output, error);
         if (!error) {
-            target = resolved;
+            return resolved;
         }
     }
+    return output;
+}
+
+void WriteWholeFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path target = WrittenFile(output);
     TemporaryFile temporary(target);
     temporary.Write(bytes);
     temporary.RenameTo(target);
+}
+
+struct WholeFileStream::Pending {
+    explicit Pending(const std::filesystem::path& output)
+        : target(WrittenFile(output)), file(target) {}
+    std::filesystem::path target;
+    TemporaryFile file;
+};
+
+WholeFileStream::WholeFileStream(const std::filesystem::path& output)
+    : pending_(std::make_unique<Pending>(output)) {}
+
+WholeFileStream::~WholeFileStream() = default;
+
+void WholeFileStream::Write(std::span<const std::uint8_t> bytes) {
+    pending_->file.Write(bytes);
+}
+
+void WholeFileStream::Commit() {
+    pending_->file.RenameTo(pending_->target);
 }
 
 void WriteStandardOutput(std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,24 @@ void CheckOutputFile(const std::filesystem::path& output, const ReadFiles& reads
 // that the output is either as it was or whole; a symbolic link is written through to its target.
 // Throws ToolError (and leaves no temporary file) when the write fails.
 void WriteWholeFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes);
+
+// A file written piece by piece, as WriteWholeFile writes it at once: into a temporary file in the
+// output's folder, renamed into place by Commit. Without Commit the temporary file is removed and
+// the output stays as it was. Throws ToolError naming the output when a write fails.
+class WholeFileStream {
+  public:
+    explicit WholeFileStream(const std::filesystem::path& output);
+    ~WholeFileStream();
+    WholeFileStream(const WholeFileStream&) = delete;
+    WholeFileStream& operator=(const WholeFileStream&) = delete;
+
+    void Write(std::span<const std::uint8_t> bytes);
+    void Commit();
+
+  private:
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
+};
 
 // The bytes on standard output, in binary on every system.
 void WriteStandardOutput(std::span<const std::uint8_t> bytes);

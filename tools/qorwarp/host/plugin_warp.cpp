@@ -12,21 +12,9 @@
 namespace qorwarp {
 namespace {
 
-WarpingFile ReadUsableWarpingFile(const WarpChoice& choice) {
+WarpingFile ReadChosenWarpingFile(const WarpChoice& choice) {
     CheckSectionChoice(choice.section, false);
-    WarpingFile file = ReadWarpingFileAt(PathOfText(choice.warping));
-    if (file.read.status == QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION) {
-        throw ToolError("the warping file " + choice.warping + " has no known header line (" +
-                        DescribeReadProblem(file) +
-                        "); the first line must be one of the six "
-                        "header lines, such as \"" +
-                        std::string(qor::kWarpingFileHeaders[4]) + "\".");
-    }
-    if (file.read.status != 0) {
-        throw ToolError("the warping file " + choice.warping + " cannot be used: " +
-                        DescribeReadProblem(file) + ". Correct the file there.");
-    }
-    return file;
+    return ReadUsableWarpingFile(choice.warping);
 }
 
 std::uint32_t ChooseAndWarn(const WarpingFile& file, const WarpChoice& choice,
@@ -57,7 +45,7 @@ std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted)
 } // namespace
 
 PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
-    : file_(ReadUsableWarpingFile(choice)), section_(ChooseAndWarn(file_, choice, messages)),
+    : file_(ReadChosenWarpingFile(choice)), section_(ChooseAndWarn(file_, choice, messages)),
       plugin_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
       algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
       algorithmName_(plugin_.AlgorithmNames()[static_cast<std::size_t>(algorithm_)]),
@@ -77,14 +65,7 @@ PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
                   "cannot set the PGU width", "");
     plugin_.Check(qor.SetDataUnsignedInt(QOR_TEXT("PGUVerticalResolution"), 1, &pguHeight_),
                   "cannot set the PGU height", "");
-    if (choice.section.driverHeight) {
-        plugin_.Check(qor.SetDataDouble(QOR_TEXT("DriverHeight"), 1, &driverHeight_),
-                      "cannot set the driver height", "");
-    }
-    if (choice.section.mirrorRotation) {
-        plugin_.Check(qor.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &mirrorRotation_),
-                      "cannot set the mirror rotation", "");
-    }
+    SetSectionValues(choice.section);
     output_.pixels.resize(std::size_t{pguWidth_} * pguHeight_ * 3);
     plugin_.Check(qor.SetDataUnsignedChar(QOR_TEXT("OutputImage"),
                                           static_cast<std::uint32_t>(output_.pixels.size()),
@@ -92,7 +73,36 @@ PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
                   "cannot set the output image", "");
 }
 
+void PluginWarp::SetSectionValues(const SectionChoice& section) {
+    const PluginFunctions& qor = plugin_.Functions();
+    if (section.driverHeight) {
+        driverHeight_ = *section.driverHeight;
+        plugin_.Check(qor.SetDataDouble(QOR_TEXT("DriverHeight"), 1, &driverHeight_),
+                      "cannot set the driver height", "");
+    }
+    if (section.mirrorRotation) {
+        mirrorRotation_ = *section.mirrorRotation;
+        plugin_.Check(qor.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &mirrorRotation_),
+                      "cannot set the mirror rotation", "");
+    }
+}
+
+void PluginWarp::ChooseSection(const SectionChoice& section, const Messages& messages) {
+    CheckSectionChoice(section, false);
+    const ChosenSection chosen = qorwarp::ChooseSection(Data(), section);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    section_ = chosen.index;
+    SetSectionValues(section);
+}
+
 const Image& PluginWarp::Warp(const Image& rgb, const std::string& source) {
+    SetInput(rgb, source);
+    return Run(source);
+}
+
+void PluginWarp::SetInput(const Image& rgb, const std::string& source) {
     const std::uint64_t inputBytes = std::uint64_t{rgb.width} * rgb.height * 3;
     if (inputBytes == 0 || inputBytes > 0xFFFFFFFFu) {
         throw ToolError(source + " is " + std::to_string(rgb.width) + " x " +
@@ -101,20 +111,24 @@ const Image& PluginWarp::Warp(const Image& rgb, const std::string& source) {
                         "2^32 bytes (3 x width x height).");
     }
     const PluginFunctions& qor = plugin_.Functions();
-    const std::uint32_t inputWidth = rgb.width;
-    const std::uint32_t inputHeight = rgb.height;
+    inputWidth_ = rgb.width;
+    inputHeight_ = rgb.height;
     // The plug-in only reads the input image; its setter takes every buffer as writable.
     plugin_.Check(qor.SetDataUnsignedChar(QOR_TEXT("InputImage"),
                                           static_cast<std::uint32_t>(inputBytes),
                                           const_cast<std::uint8_t*>(rgb.pixels.data())),
                   "cannot set the input image", "");
     plugin_.Check(
-        qor.SetDataUnsignedInt(QOR_TEXT("InputImageHorizontalResolution"), 1, &inputWidth),
+        qor.SetDataUnsignedInt(QOR_TEXT("InputImageHorizontalResolution"), 1, &inputWidth_),
         "cannot set the input width", "");
-    plugin_.Check(qor.SetDataUnsignedInt(QOR_TEXT("InputImageVerticalResolution"), 1, &inputHeight),
-                  "cannot set the input height", "");
+    plugin_.Check(
+        qor.SetDataUnsignedInt(QOR_TEXT("InputImageVerticalResolution"), 1, &inputHeight_),
+        "cannot set the input height", "");
+}
+
+const Image& PluginWarp::Run(const std::string& source) {
     std::fflush(stdout); // the plug-in's console lines go to the same stream
-    const std::int32_t status = qor.Run(algorithm_);
+    const std::int32_t status = plugin_.Functions().Run(algorithm_);
     plugin_.Check(status, "the warp of " + source + " failed",
                   status == QOR_STATUS_WARP_ALLOCATION_ERROR
                       ? "Not enough memory for this PGU; try a smaller --pgu."

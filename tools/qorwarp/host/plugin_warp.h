@@ -30,7 +30,21 @@ class PluginWarp {
     // source when the image has no pixels or is too large for the plug-in.
     const Image& Warp(const Image& rgb, const std::string& source);
 
+    // Another section for the following warps, chosen as the constructor chooses (the plug-in
+    // searches again at the next Run); the section of the index is not possible.
+    void ChooseSection(const SectionChoice& section, const Messages& messages);
+
+    // The input image of the following Runs: the plug-in reads it at each Run, so it must stay
+    // alive with its size until another is set. Throws as Warp does.
+    void SetInput(const Image& rgb, const std::string& source);
+
+    // One Run on the input set last (its pixels may have changed since), into Output().
+    const Image& Run(const std::string& source);
+    const Image& Output() const { return output_; }
+
   private:
+    void SetSectionValues(const SectionChoice& section);
+
     WarpingFile file_;
     std::uint32_t section_ = 0;
     PluginHost plugin_;
@@ -38,6 +52,8 @@ class PluginWarp {
     std::string algorithmName_;
     std::uint32_t pguWidth_ = 0;
     std::uint32_t pguHeight_ = 0;
+    std::uint32_t inputWidth_ = 0;
+    std::uint32_t inputHeight_ = 0;
     double driverHeight_ = 0.0;
     double mirrorRotation_ = 0.0;
     Image output_;

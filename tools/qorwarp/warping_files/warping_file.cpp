@@ -2,6 +2,7 @@
 
 #include "QORPlugin.h"
 #include "common/text_format.h"
+#include "common/tool_error.h"
 #include "images/image_file.h"
 #include "warping/text_cursor.h"
 
@@ -141,6 +142,22 @@ std::string DescribeReadProblem(const WarpingFile& file) {
         text += " (a NUL byte: the file is binary, or not 8-bit text)";
     }
     return text;
+}
+
+WarpingFile ReadUsableWarpingFile(const std::string& path) {
+    WarpingFile file = ReadWarpingFileAt(PathOfText(path));
+    if (file.read.status == QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION) {
+        throw ToolError("the warping file " + path + " has no known header line (" +
+                        DescribeReadProblem(file) +
+                        "); the first line must be one of the six "
+                        "header lines, such as \"" +
+                        std::string(qor::kWarpingFileHeaders[4]) + "\".");
+    }
+    if (file.read.status != 0) {
+        throw ToolError("the warping file " + path + " cannot be used: " +
+                        DescribeReadProblem(file) + ". Correct the file there.");
+    }
+    return file;
 }
 
 } // namespace qorwarp

@@ -21,6 +21,10 @@ struct WarpingFile {
 // and problem.
 WarpingFile ReadWarpingFileAt(const std::filesystem::path& path);
 
+// The warping file at the path (UTF-8) as the plug-in would load it. Throws ToolError, naming where
+// the file breaks, when the plug-in would refuse it.
+WarpingFile ReadUsableWarpingFile(const std::string& path);
+
 // What the reader expected where it stopped, such as "the mirror rotation of section 2".
 std::string DescribeExpectedItem(const qor::WarpingReadProblem& problem,
                                  const qor::WarpingData& data);
