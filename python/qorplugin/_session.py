@@ -43,7 +43,8 @@ class Session:
         self._plugin = load_library(library)
         self._handle = self._plugin._handle
         if self._handle in _open_libraries:
-            raise RuntimeError("a session with this plug-in library is open already: close it first")
+            raise RuntimeError(
+                "a session with this plug-in library is open already: close it first")
         self._check("Init", self._plugin.Init())
         self._open = True
         _open_libraries.add(self._handle)
