@@ -38,8 +38,8 @@ std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted)
 PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
     : file_(ReadChosenWarpingFile(choice)),
       section_(ChooseSectionAndWarn(file_.read.data, choice.section, messages)),
-      plugin_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
-      algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
+      pluginPath_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
+      plugin_(pluginPath_), algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
       algorithmName_(plugin_.AlgorithmNames()[static_cast<std::size_t>(algorithm_)]),
       pguWidth_(choice.pgu.width), pguHeight_(choice.pgu.height),
       driverHeight_(choice.section.driverHeight.value_or(0.0)),
