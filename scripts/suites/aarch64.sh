@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-aarch64"
 linux_build="${QOR_LINUX_BUILD_DIR:-$root/build}" # the Linux suite's build
 jobs="${QOR_JOBS:-$(nproc)}"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" base aarch64 locales
 
 mkdir -p "$build"
 if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64.cmake" \

@@ -9,8 +9,12 @@
 #include "pictures/contact_sheet.h"
 #include "warping/section_search.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <future>
 #include <set>
+#include <thread>
 
 namespace qorwarp {
 namespace {
@@ -22,6 +26,7 @@ const char* const kContactSheetName = "contact-sheet.png";
 struct SweepStep {
     SectionChoice section;
     std::filesystem::path output;
+    std::string given; // the value given, for the tile's label; empty for a section's labels
 };
 
 std::string LabelText(double value) {
@@ -48,7 +53,8 @@ std::vector<SweepStep> SectionSteps(const qor::WarpingData& data,
         }
         steps.push_back({{height, rotation, std::nullopt},
                          folder / PathOfText("height" + LabelText(height) + "_rotation" +
-                                             LabelText(rotation) + ".png")});
+                                             LabelText(rotation) + ".png"),
+                         ""});
     }
     return steps;
 }
@@ -64,6 +70,7 @@ std::vector<SweepStep> ValueSteps(const std::vector<double>& values, bool height
         CheckSectionChoice(step.section, false);
         step.output =
             folder / PathOfText((heights ? "height" : "rotation") + LabelText(value) + ".png");
+        step.given = "AT " + LabelText(value) + (heights ? " MM" : " DEG");
         if (!names.insert(step.output).second) {
             throw UsageError(std::string(heights ? "--height " : "--rotation ") + LabelText(value) +
                              " is given twice.");
@@ -72,6 +79,37 @@ std::vector<SweepStep> ValueSteps(const std::vector<double>& values, bool height
     }
     return steps;
 }
+
+// Encoding a PNG takes longer than the warp: the images are encoded and written on other threads
+// while the plug-in (on this thread alone) warps the next ones.
+class BackgroundWrites {
+  public:
+    BackgroundWrites()
+        : most_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 9) - 1) {}
+
+    // The image must stay alive and unchanged until Finish.
+    void Write(const std::filesystem::path& path, const Image& image) {
+        if (pending_.size() >= most_) {
+            pending_.front().get();
+            pending_.pop_front();
+        }
+        pending_.push_back(
+            std::async(std::launch::async, [path, &image] { WritePngFile(path, image); }));
+    }
+
+    // Waits for every write; throws the first failure.
+    void Finish() {
+        while (!pending_.empty()) {
+            std::future<void> write = std::move(pending_.front());
+            pending_.pop_front();
+            write.get();
+        }
+    }
+
+  private:
+    std::size_t most_;
+    std::deque<std::future<void>> pending_;
+};
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -85,7 +123,8 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options) {
         "sweep", "Warp one image through every section of a warping file (or at the heights or "
                  "rotations given), with a contact sheet of labelled tiles.");
     AddWarpingOption(*command, options.choice.warping, false);
-    command->add_option("-i,--input", options.input, "Input image")->required();
+    command->add_option("-i,--input", options.input, "Input image, - for standard input")
+        ->required();
     command
         ->add_option("-o,--output", options.output,
                      "Folder of the images and of contact-sheet.png (made if missing)")
@@ -134,7 +173,7 @@ void RunSweepCommand(const SweepOptions& options) {
     const std::filesystem::path sheet = folder / kContactSheetName;
     CheckOutputFile(sheet, reads, options.force);
 
-    const Image input = ToRgb(ReadImageFile(PathOfText(options.input)));
+    const Image input = ToRgb(ReadImageArgument(options.input));
     WarpChoice first = options.choice;
     first.section = steps.front().section;
     PluginWarp warp(first, messages);
@@ -149,6 +188,8 @@ void RunSweepCommand(const SweepOptions& options) {
     warp.SetInput(input, options.input);
     double warpMilliseconds = 0.0;
     std::vector<ContactTile> tiles;
+    tiles.reserve(steps.size()); // the images stay in place while they are written
+    BackgroundWrites writes;
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const SweepStep& step = steps[index];
         warp.ChooseSection(step.section, messages);
@@ -156,17 +197,22 @@ void RunSweepCommand(const SweepOptions& options) {
         const Image& warped = warp.Run(options.input);
         const double milliseconds = MillisecondsSince(start);
         warpMilliseconds += milliseconds;
-        WritePngFile(step.output, warped);
         const std::uint32_t section = warp.Section();
-        tiles.push_back({warped,
-                         {"SECTION " + std::to_string(section),
-                          "HEIGHT " + FormatFloat(data.DriverHeights[section]) + " MM",
-                          "ROTATION " + FormatFloat(data.MirrorRotations[section]) + " DEG"}});
+        std::vector<std::string> label = {
+            "SECTION " + std::to_string(section),
+            "HEIGHT " + FormatFloat(data.DriverHeights[section]) + " MM",
+            "ROTATION " + FormatFloat(data.MirrorRotations[section]) + " DEG"};
+        if (!step.given.empty()) {
+            label.insert(label.begin(), step.given);
+        }
+        tiles.push_back({warped, std::move(label)});
+        writes.Write(step.output, tiles.back().image);
         messages.Info("[" + std::to_string(index + 1) + "/" + std::to_string(steps.size()) + "] " +
                       DescribeSection(data, section) + " -> " + PathText(step.output) + ", " +
                       FormatMilliseconds(milliseconds));
     }
     WritePngFile(sheet, MakeContactSheet(tiles, kTileWidth));
+    writes.Finish();
     messages.Info("wrote " + PathText(sheet));
     const double total = MillisecondsSince(startAll);
     messages.Info("swept " + CountOf(steps.size(), stepNoun) + " at " +
