@@ -150,38 +150,34 @@ class SampleRunWalker {
     }
 
     // The first sample after `first` whose destination differs from `here` (or `limit`), with its
-    // destination in `next`: a step of the last run's length, doubling steps, then halving ones.
+    // destination in `next`. The runs of one column through one cell keep nearly one length: the
+    // sample after the last run's length and its neighbours are probed first, then doubling steps
+    // from there and halving ones.
     std::uint32_t RunEnd(const CellLine& line, std::uint32_t first, const Destination& here,
                          std::uint32_t guess, std::uint32_t limit, Destination& next) const {
-        std::uint32_t same = first;
-        std::uint32_t other = limit;
-        for (std::uint32_t step = guess; same + step < limit; step *= 2u) {
-            const Destination probe = At(line, same + step);
+        std::uint32_t same = first;  // reaches `here`
+        std::uint32_t other = limit; // does not, or the end of the row segment
+        const auto differs = [&](std::uint32_t j) {
+            const Destination probe = At(line, j);
             if (probe != here) {
-                other = same + step;
+                other = j;
                 next = probe;
-                break;
+                return true;
             }
-            same += step;
+            same = j;
+            return false;
+        };
+        const std::uint32_t guessed = first + guess;
+        if (guessed < limit && !differs(guessed) && guessed + 1u < limit &&
+            !differs(guessed + 1u)) {
+            for (std::uint32_t step = guess; same + step < limit && !differs(same + step);
+                 step *= 2u) {
+            }
         }
-        if (other - same > 1u) {
-            const Destination probe = At(line, other - 1u);
-            if (probe == here) {
-                same = other - 1u;
-            } else {
-                other -= 1u;
-                next = probe;
-            }
+        for (int probe = 0; probe < 2 && other - same > 1u && differs(other - 1u); ++probe) {
         }
         while (other - same > 1u) {
-            const std::uint32_t middle = same + (other - same) / 2u;
-            const Destination probe = At(line, middle);
-            if (probe == here) {
-                same = middle;
-            } else {
-                other = middle;
-                next = probe;
-            }
+            differs(same + (other - same) / 2u);
         }
         return other;
     }
