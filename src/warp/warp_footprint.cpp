@@ -28,7 +28,6 @@ static_assert(sizeof(FootprintHeader) == 12);
 constexpr std::size_t kEmptyRecordBytes = sizeof(std::uint32_t);
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
-constexpr std::uint32_t kNearestSampleLimit = 5;
 constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
 
 // (sum x ceil(2^32 / count)) >> 32 is the integer quotient while sum x (count - 1) < 2^32: the
@@ -369,7 +368,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         pixels[p].box = {0, 0, 0};
     }
     const SampleRunWalker walker(inputs, rows);
-    const bool limitToFive = algorithm == 0;
+    const bool limitToFive = TakesFirstSamplesOnly(algorithm);
     BoxWalk boxWalk{rows, pixels.get(), limitToFive};
     if (!walker.Walk(boxWalk)) {
         return FootprintBuild::DoesNotFit;
