@@ -44,8 +44,7 @@ constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> MakeReciprocals(
 }
 constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> kReciprocals = MakeReciprocals();
 
-// The rounded destination of a sample, before the test against the PGU; a position that is not a
-// number (a grid cell of zero width or height) has none.
+// The rounded destination of a sample, before the test against the PGU.
 struct Destination {
     std::int64_t x;
     std::int64_t y;
@@ -137,9 +136,8 @@ class SampleRunWalker {
         const float ty = rows_.ty[j];
         const float scaledX = (line.spanX * ty + line.topX) * scaleX_;
         const float scaledY = (line.spanY * ty + line.topY) * scaleY_;
-        if (scaledX != scaledX || scaledY != scaledY) {
-            return kNoDestination;
-        }
+        // Finite: the walk passes over columns and row segments whose weight is not a number.
+        assert(scaledX == scaledX && scaledY == scaledY);
         return {RoundHalfAwayFromZero(scaledX), RoundHalfAwayFromZero(scaledY)};
     }
 
