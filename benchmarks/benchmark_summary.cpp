@@ -1,5 +1,7 @@
 #include "benchmark_summary.h"
 
+#include "warp_benchmark.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -36,11 +38,41 @@ const double* Counter(const std::string& label, const std::string& counter) {
     return found == run->counters.end() ? nullptr : &found->second.value;
 }
 
-void PrintMilliseconds(const char* label, const double* seconds) {
-    if (seconds != nullptr) {
-        std::printf("  %-10s %10.2f ms", label, *seconds * 1e3);
+std::map<std::string, double>& ReferenceSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+struct Worst {
+    double ratio = 0.0;
+    std::string what;
+    void Offer(double candidate, const std::string& label) {
+        if (candidate > ratio) {
+            ratio = candidate;
+            what = label;
+        }
+    }
+};
+
+void PrintNumber(const double* value, int width, int decimals) {
+    if (value != nullptr) {
+        std::printf(" %*.*f", width, decimals, *value);
     } else {
-        std::printf("  %-10s %13s", label, "-");
+        std::printf(" %*s", width, "-");
+    }
+}
+
+void PrintCell(const double* seconds, const double* remap, Worst& worst, const std::string& what) {
+    if (seconds == nullptr) {
+        std::printf(" %8s %6s", "-", "");
+        return;
+    }
+    std::printf(" %8.2f", *seconds * 1e3);
+    if (remap != nullptr) {
+        std::printf(" %5.2fx", *seconds / *remap);
+        worst.Offer(*seconds / *remap, what);
+    } else {
+        std::printf(" %6s", "");
     }
 }
 
@@ -62,37 +94,53 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
 }
 
+void RecordReference(const std::string& label, double seconds) {
+    ReferenceSeconds()[label] = seconds;
+}
+
 void PrintSummary() {
-    const double* remap = Seconds("remap 1920x1080");
-    std::printf("\nSummary (one thread; the fastest repetition of each benchmark)\n");
-    for (const char* algorithm : {"Nearest", "Bilinear"}) {
-        for (const char* size : {"1920x1080", "3840x2160", "1920x1080 upright"}) {
-            const std::string key = std::string(algorithm) + " " + size;
-            const double* fast = Seconds("fast " + key);
-            const double* reference = Seconds("reference " + key);
-            const double* bytes = Counter("fast " + key, "bytes_per_pixel");
-            if (fast == nullptr) {
-                continue;
-            }
-            std::printf("%-8s %-17s", algorithm, size);
-            PrintMilliseconds("fast", fast);
-            PrintMilliseconds("reference", reference);
-            if (reference != nullptr) {
-                std::printf("  reference/fast %7.1fx", *reference / *fast);
-            }
-            if (remap != nullptr && std::string(size).starts_with("1920x1080")) {
-                std::printf("  fast/remap %5.2fx", *fast / *remap);
-            }
-            if (bytes != nullptr) {
-                std::printf("  %5.2f bytes per PGU pixel", *bytes);
+    std::printf(
+        "\nSummary: one thread, the fastest repetition of each benchmark, in ms; beside each\n"
+        "time its ratio to OpenCV's bilinear remap of an RGB image of the same PGU size.\n"
+        "Cold: a single Run (WarpImageFast). Frames: each Run of a sequence after the\n"
+        "second (the footprint's gather). Build: the footprint, made once in the second\n"
+        "Run. Bytes per PGU pixel: the cold warp's working memory, what a sequence keeps.\n\n");
+    std::printf("%-22s %-10s %-10s %-9s %15s %15s %9s %7s %7s %10s\n", "case", "PGU", "input",
+                "algorithm", "cold", "frames", "build", "working", "kept", "reference");
+    Worst cold;
+    Worst frames;
+    for (const family::GridCase& c : BenchmarkFamily()) {
+        const std::string pgu = std::to_string(c.pguWidth) + "x" + std::to_string(c.pguHeight);
+        const std::string input =
+            std::to_string(c.inputWidth) + "x" + std::to_string(c.inputHeight);
+        const double* remap = Seconds("remap " + pgu);
+        for (const std::int32_t algorithm : {0, 1}) {
+            const std::string label = CaseLabel(c, algorithm);
+            std::printf("%-22s %-10s %-10s %-9s", c.name.c_str(), pgu.c_str(), input.c_str(),
+                        algorithm == 0 ? "Nearest" : "Bilinear");
+            PrintCell(Seconds("cold " + label), remap, cold, label);
+            PrintCell(Seconds("frames " + label), remap, frames, label);
+            const double* build = Counter("frames " + label, "build_ms");
+            const double* working = Counter("cold " + label, "bytes_per_pixel");
+            const double* kept = Counter("frames " + label, "bytes_per_pixel");
+            PrintNumber(build, 9, 0);
+            PrintNumber(working, 7, 2);
+            PrintNumber(kept, 7, 2);
+            const auto reference = ReferenceSeconds().find(label);
+            if (reference != ReferenceSeconds().end()) {
+                std::printf(" %10.0f", reference->second * 1e3);
             }
             std::printf("\n");
         }
     }
-    if (remap != nullptr) {
-        std::printf("OpenCV bilinear remap 1920x1080 RGB, one thread: %.2f ms\n", *remap * 1e3);
-    } else {
-        std::printf("OpenCV remap: not built (OpenCV not found)\n");
+    std::printf("\nWorst cold warp:     %5.2f x the remap (%s)\n", cold.ratio, cold.what.c_str());
+    std::printf("Worst frame of a sequence: %5.2f x the remap (%s)\n", frames.ratio,
+                frames.what.c_str());
+    for (const auto& [label, run] : FastestRuns()) {
+        if (label.starts_with("remap ")) {
+            std::printf("OpenCV bilinear %s RGB, one thread: %.2f ms\n", label.c_str(),
+                        run.seconds * 1e3);
+        }
     }
     const double* loader = Seconds("loader");
     const double* megabytes = Counter("loader", "file_MB");

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace qor::bench {
@@ -17,8 +18,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override;
 };
 
-// The side-by-side table: the fast warp, the reference, the remap, their ratios, working memory per
-// PGU pixel and the loader's throughput.
+// The reference warp's time for a case label, measured once where the benchmark makes the output
+// every other warp of the case is compared with.
+void RecordReference(const std::string& label, double seconds);
+
+// The table of the family: per case and algorithm the cold warp and the frames of a sequence, each
+// against the remap of the same PGU size, the footprint's build, the working memory and what a
+// sequence keeps per PGU pixel, the reference; then the worst case of each, and the loader's
+// throughput.
 void PrintSummary();
 
 } // namespace qor::bench

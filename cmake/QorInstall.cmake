@@ -36,8 +36,8 @@ install(FILES ${PROJECT_BINARY_DIR}/package/QORPluginConfig.cmake
 # The pkg-config file, its prefix found from where it lies.
 file(RELATIVE_PATH QOR_PKGCONFIG_TO_PREFIX /${QOR_INSTALL_PKGCONFIGDIR} /)
 string(REGEX REPLACE "/$" "" QOR_PKGCONFIG_TO_PREFIX "${QOR_PKGCONFIG_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/install/qorplugin.pc.in ${PROJECT_BINARY_DIR}/package/qorplugin.pc
-    @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/install/qorplugin.pc.in
+    ${PROJECT_BINARY_DIR}/package/qorplugin.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/qorplugin.pc DESTINATION ${QOR_INSTALL_PKGCONFIGDIR})
 
 # The Python module, told where the installed plug-in lies from its own folder.
@@ -53,6 +53,6 @@ install(FILES ${PROJECT_BINARY_DIR}/package/_installed_library.py
 # The documentation, the bundled sample and the example host.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/sample.warp ${PROJECT_SOURCE_DIR}/examples/test-card.png
-    DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sample.warp
+    ${PROJECT_SOURCE_DIR}/examples/test-card.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/host DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -20,7 +20,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION libs)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # qorwarp's C++ runtime, the C library
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-numpy)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n The plug-in library with its C headers, the command-line host qorwarp, a CMake\n package, a pkg-config file, the Python module qorplugin and the documentation.")
+    string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
+        " The plug-in library with its C headers, the command-line host qorwarp, a CMake\n"
+        " package, a pkg-config file, the Python module qorplugin and the documentation.")
 endif()
 include(CPack)

@@ -96,8 +96,9 @@ extern "C" {
  * a second Init changes nothing. When memory runs out while Init creates or builds the plug-in's
  * state it returns QOR_STATUS_UNKNOWN_ERROR and the plug-in stays uninitialised. Should the state
  * not have been created when the library was loaded, every function answers as after Release until
- * an Init succeeds. Release empties tables, catalogues and the loaded warping data and marks the
- * plug-in uninitialised. Both return QOR_STATUS_OK otherwise, in every state. */
+ * an Init succeeds. Release empties tables, catalogues and the loaded warping data, drops what Run
+ * keeps for a frame sequence and marks the plug-in uninitialised. Both return QOR_STATUS_OK
+ * otherwise, in every state. */
 QOR_API int32_t Init(void);
 QOR_API int32_t Release(void);
 
@@ -152,7 +153,19 @@ QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar
  * above QOR_MAX_PGU_SIDE, 3 x width x height of either image above QOR_MAX_IMAGE_BYTES, an empty
  * input with a non-empty PGU) or a grid with fewer than QOR_MIN_GRID_SIDE columns or rows;
  * QOR_STATUS_WARP_ALLOCATION_ERROR when the warp's working memory cannot be allocated. On any
- * failure the output image is left untouched. */
+ * failure the output image is left untouched.
+ *
+ * Frame sequences. Which input pixels reach which output pixel, and how many times, depends on the
+ * selected section of the loaded warping file, the four resolutions and the algorithm alone, never
+ * on the pixel values. When a Run finds these as the Run before it found them (the resolutions are
+ * read from the host's memory at every Run, changed through a setter or not), it records that
+ * geometry, at most 24 bytes per PGU pixel, which takes longer than a first Run; it and every
+ * later Run with the same key then warp by gathering input pixels alone, a fraction of a first
+ * Run. The input pixels and the buffers may change between Runs. The record goes when the key
+ * changes, at every SetDataString of WarpingDataPath whatever its status, at Release and when the
+ * library is unloaded; a host that warps once keeps nothing after its Run but that key. Where the
+ * geometry does not fit that size or memory cannot be had, Run warps as the first Run of a sequence
+ * does. Output bytes and statuses are the same either way. */
 QOR_API int32_t Run(int32_t algorithm);
 
 /* Function pointer types, for hosts that look the functions up at run time. */

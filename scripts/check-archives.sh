@@ -23,7 +23,8 @@ sample=(--pgu 800x480 --height 1200 --rotation 0)
 "$linux_build/tools/qorwarp/qorwarp" warp --warping "$root/examples/sample.warp" \
     --input "$root/examples/test-card.png" --output expected.png "${sample[@]}" >/dev/null
 
-# Each archive's qorwarp on its own sample; $1 names the archive, the rest is the command.
+# Runs an archive's qorwarp on the archive's own sample: $1 names the archive, $2 the image the
+# command writes, the rest is the command.
 check_warp() {
     local archive="$1" output="$2"
     shift 2
@@ -38,11 +39,13 @@ check_warp() {
 mkdir tgz deb zip
 tar -xzf "$packages/QORPlugin-$version-linux-x86_64.tar.gz" -C tgz
 tgz="tgz/QORPlugin-$version-linux-x86_64"
-check_warp .tar.gz tgz.png "$tgz/bin/qorwarp" warp --warping "$tgz/share/doc/QORPlugin/examples/sample.warp" \
+check_warp .tar.gz tgz.png "$tgz/bin/qorwarp" warp \
+    --warping "$tgz/share/doc/QORPlugin/examples/sample.warp" \
     --input "$tgz/share/doc/QORPlugin/examples/test-card.png" --output tgz.png "${sample[@]}"
 dpkg-deb -x "$packages/qorplugin_${version}_amd64.deb" deb
-check_warp .deb deb.png deb/usr/bin/qorwarp warp --warping deb/usr/share/doc/QORPlugin/examples/sample.warp \
-    --input deb/usr/share/doc/QORPlugin/examples/test-card.png --output deb.png "${sample[@]}"
+deb_examples=deb/usr/share/doc/QORPlugin/examples
+check_warp .deb deb.png deb/usr/bin/qorwarp warp --warping "$deb_examples/sample.warp" \
+    --input "$deb_examples/test-card.png" --output deb.png "${sample[@]}"
 
 cmake -E chdir zip cmake -E tar xf "$packages/QORPlugin-$version-windows-x86_64.zip"
 zip="$scratch/zip/QORPlugin-$version-windows-x86_64"
@@ -79,5 +82,6 @@ wine host/warp_ppm_loaded.exe "$(winepath -w "$zip/bin/QORPlugin.dll")" "${argum
 expected = Image.open(sys.argv[1]).convert("RGB").tobytes()
 for path in sys.argv[2:]:
     if open(path, "rb").read() != b"P6\n800 480\n255\n" + expected:
-        sys.exit(path + ": other pixels than the build'"'"'s qorwarp")' expected.png linked.ppm loaded.ppm
+        sys.exit(path + ": other pixels than the build'"'"'s qorwarp")' \
+    expected.png linked.ppm loaded.ppm
 echo ".zip: both example hosts, built against it, warp the sample to the build's pixels under Wine"

@@ -21,6 +21,9 @@ class QORPluginError(Exception):
 # The plug-in keeps one state for its whole process: one session at a time per loaded library.
 _open_libraries = set()
 
+# The most bytes an image may have: its byte count is passed as a 32-bit unsigned integer.
+MAX_IMAGE_BYTES = 2**32 - 1
+
 
 class Session:
     """Loads the plug-in, sets the PGU resolution, the section (by driver height in mm and/or
@@ -40,13 +43,16 @@ class Session:
         self._plugin = load_library(library)
         self._handle = self._plugin._handle
         if self._handle in _open_libraries:
-            raise RuntimeError("a session with this plug-in library is open already: close it first")
+            raise RuntimeError(
+                "a session with this plug-in library is open already: close it first")
         self._check("Init", self._plugin.Init())
         self._open = True
         _open_libraries.add(self._handle)
         try:
             self.algorithm = algorithm
             self._pgu_width, self._pgu_height = (int(side) for side in pgu)
+            if self._pgu_width < 0 or self._pgu_height < 0:
+                raise ValueError(f"the PGU resolution {pgu} has a negative side")
             self._set_unsigned("PGUHorizontalResolution", self._pgu_width)
             self._set_unsigned("PGUVerticalResolution", self._pgu_height)
             self.select_section(height=height, rotation=rotation)
@@ -98,6 +104,9 @@ class Session:
             raise ValueError("the image must be a numpy array of shape (height, width, 3), uint8")
         if not self._open:
             raise RuntimeError("the session is closed")
+        for name, size in (("input", image.size), ("PGU", 3 * self._pgu_width * self._pgu_height)):
+            if size > MAX_IMAGE_BYTES:
+                raise ValueError(f"the {name} image would have {size} bytes, more than 2^32 - 1")
         source = numpy.ascontiguousarray(image)
         output = numpy.zeros((self._pgu_height, self._pgu_width, 3), dtype=numpy.uint8)
         self._set_image("InputImage", source)

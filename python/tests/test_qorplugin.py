@@ -109,6 +109,18 @@ def test_images_of_another_form_are_refused(image):
         qorplugin.warp(image, WARPING_FILE, pgu=PGU, height=1200)
 
 
+@pytest.mark.parametrize("image, pgu, message", [
+    (numpy.zeros((4, 4, 3), dtype=numpy.uint8), (-1, 480), "negative side"),
+    (numpy.zeros((4, 4, 3), dtype=numpy.uint8), (2**21, 2**21), "PGU image would have"),
+    # A view of 12 GB that takes no memory: refused before a copy is made.
+    (numpy.broadcast_to(numpy.zeros((1, 1, 3), dtype=numpy.uint8), (2**16, 2**16, 3)), PGU,
+     "input image would have"),
+])
+def test_sizes_beyond_32_bits_are_refused_before_any_allocation(image, pgu, message):
+    with pytest.raises(ValueError, match=message):
+        qorplugin.warp(image, WARPING_FILE, pgu=pgu, height=1200)
+
+
 def test_unknown_algorithm_names_the_known_ones():
     with pytest.raises(ValueError, match="Nearest, Bilinear"):
         qorplugin.Session(WARPING_FILE, pgu=PGU, height=1200, algorithm="bicubic")

@@ -45,13 +45,14 @@ hosts+=":$PWD/host-make/warp_ppm_linked:$PWD/host-make/warp_ppm_loaded"
 
 # The installed module, then the module installed with pip from a copy of its folder.
 export QORWARP="$prefix/bin/qorwarp" QOR_SAMPLE_DIR="$examples" PYTHONDONTWRITEBYTECODE=1
-pytest=(-m pytest -q -p no:cacheprovider "$root/python/tests")
+pytest=(-m pytest -q -p no:cacheprovider)
 PYTHONPATH="$prefix/lib/python3/dist-packages" QOR_INSTALLED_PLUGIN="$plugin" \
-    QOR_EXAMPLE_HOSTS="$hosts" "$python" "${pytest[@]}"
+    QOR_EXAMPLE_HOSTS="$hosts" "$python" "${pytest[@]}" "$root/python/tests"
 cp -r "$root/python" "$scratch/python-source"
 "$python" -m venv --system-site-packages "$scratch/venv"
 "$scratch/venv/bin/python" -m pip install -q --no-build-isolation --no-index \
     "$scratch/python-source"
 "$scratch/venv/bin/python" -c 'import sys, qorplugin
 assert qorplugin.__file__.startswith(sys.prefix), qorplugin.__file__' # not the source folder's
-QORPLUGIN_LIBRARY="$plugin" "$scratch/venv/bin/python" "${pytest[@]}"
+QORPLUGIN_LIBRARY="$plugin" "$scratch/venv/bin/python" "${pytest[@]}" \
+    "$root/python/tests/test_qorplugin.py"

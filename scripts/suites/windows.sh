@@ -39,8 +39,8 @@ fi
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
-# The bundled sample through qorwarp.exe under Wine, with the command of scripts/warp-sample.sh:
-# the same image bytes as the Linux build's. The Windows program gets Windows paths (Wine's drive
+# The bundled sample through qorwarp.exe under Wine, with the command of scripts/warp-sample.sh,
+# as PNG and as JPEG: the same image bytes as the Linux build's. The Windows program gets Windows paths (Wine's drive
 # Z: is the root of this file system) and its default plug-in, the QORPlugin.dll beside it.
 windows_tool="$build/tools/qorwarp/qorwarp.exe"
 linux_tool="$linux_build/tools/qorwarp/qorwarp"
@@ -52,18 +52,19 @@ for tool in "$windows_tool" "$linux_tool"; do
 done
 out="$build/sample"
 mkdir -p "$out"
-rm -f "$out/linux.png" "$out/windows.png"
-sample=(--pgu 800x480 --height 1200 --rotation 0)
-"$linux_tool" warp --warping "$root/examples/sample.warp" \
-    --input "$root/examples/test-card.png" --output "$out/linux.png" "${sample[@]}" >/dev/null
-wine "$windows_tool" warp --warping "$(winepath -w "$root/examples/sample.warp")" \
-    --input "$(winepath -w "$root/examples/test-card.png")" \
-    --output "$(winepath -w "$out/windows.png")" "${sample[@]}" </dev/null
-if ! cmp "$out/linux.png" "$out/windows.png"; then
-    echo "qorwarp.exe warped the sample into other bytes than the Linux build's qorwarp" >&2
-    exit 1
-fi
-echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.png)"
+sample=(--pgu 800x480 --height 1200 --rotation 0 --force --quiet)
+for type in png jpg; do
+    "$linux_tool" warp --warping "$root/examples/sample.warp" \
+        --input "$root/examples/test-card.png" --output "$out/linux.$type" "${sample[@]}"
+    wine "$windows_tool" warp --warping "$(winepath -w "$root/examples/sample.warp")" \
+        --input "$(winepath -w "$root/examples/test-card.png")" \
+        --output "$(winepath -w "$out/windows.$type")" "${sample[@]}" </dev/null
+    if ! cmp "$out/linux.$type" "$out/windows.$type"; then
+        echo "qorwarp.exe warped the sample into other $type bytes than the Linux build's" >&2
+        exit 1
+    fi
+    echo "qorwarp.exe: the warped sample is byte for byte the Linux build's ($out/windows.$type)"
+done
 
 # The release archives made from this build and the Linux one, each unpacked and used as a user
 # would: the Windows zip's programs under Wine, in this suite's Wine prefix.

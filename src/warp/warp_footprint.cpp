@@ -10,9 +10,22 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace qor {
 namespace {
+
+// The head of a footprint record; the box's samples follow. A pixel no sample reaches has only its
+// output pixel.
+struct FootprintHeader {
+    std::uint32_t output;   // the output pixel: (H - 1 - y) x W + x for PGU pixel (x, y)
+    std::uint32_t origin;   // input pixel index (y x input width + x) of the box's top left
+    std::uint16_t count;    // the samples the pixel averages
+    std::uint8_t boxWidth;  // input columns of the box
+    std::uint8_t boxHeight; // input rows of the box
+};
+static_assert(sizeof(FootprintHeader) == 12);
+constexpr std::size_t kEmptyRecordBytes = sizeof(std::uint32_t);
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
 constexpr std::uint32_t kNearestSampleLimit = 5;
@@ -263,6 +276,27 @@ std::size_t SampleBytes(std::uint32_t count) {
     return count > 0xFFu ? 2u : 1u;
 }
 
+constexpr std::size_t kEmptyGroup = 0;
+constexpr std::size_t kOtherGroup = 1 + kFootprintFixedBoxSide * kFootprintFixedBoxSide;
+
+std::size_t GroupOf(std::uint32_t x0, const BoxSize& box) {
+    if (x0 == kNoSampleYet) {
+        return kEmptyGroup;
+    }
+    if (box.width <= kFootprintFixedBoxSide && box.height <= kFootprintFixedBoxSide &&
+        SampleBytes(box.count) == 1) {
+        return 1 + (box.width - 1u) * kFootprintFixedBoxSide + (box.height - 1u);
+    }
+    return kOtherGroup;
+}
+
+std::size_t RecordBytes(std::uint32_t x0, const BoxSize& box) {
+    if (x0 == kNoSampleYet) {
+        return kEmptyRecordBytes;
+    }
+    return sizeof(FootprintHeader) + std::size_t{box.width} * box.height * SampleBytes(box.count);
+}
+
 // The second walk: each run's samples added into the records laid out after the first.
 struct FillWalk {
     const SampleRows& rows;
@@ -345,35 +379,57 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         return FootprintBuild::DoesNotFit;
     }
 
-    std::uint64_t bytes = 0;
-    for (std::size_t p = 0; p < pixelCount; ++p) {
-        const BoxSize& box = pixels[p].box;
-        bytes += sizeof(FootprintHeader) +
-                 std::uint64_t{box.width} * box.height * SampleBytes(box.count);
+    // The size of every group of every band, then each record in its group, in PGU order.
+    const std::size_t bandRows = (kFootprintBandPixels + inputs.pguWidth - 1u) / inputs.pguWidth;
+    const std::size_t bands = (inputs.pguHeight + bandRows - 1u) / bandRows;
+    const std::size_t groups = bands * kGroups;
+    std::unique_ptr<std::uint32_t[]> groupStarts(new (std::nothrow) std::uint32_t[groups + 1]());
+    std::unique_ptr<std::uint64_t[]> groupBytes(new (std::nothrow) std::uint64_t[groups]());
+    if (!groupStarts || !groupBytes) {
+        return FootprintBuild::OutOfMemory;
     }
-    if (bytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
+    const auto groupOfPixel = [&](std::size_t p) {
+        return p / inputs.pguWidth / bandRows * kGroups + GroupOf(pixels[p].x0, pixels[p].box);
+    };
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p].x0, pixels[p].box);
+    }
+    std::uint64_t bytes = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        groupStarts[g] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kNoSampleYet));
+        bytes += groupBytes[g];
+    }
+    const std::uint64_t keptBytes = bytes + (groups + 1) * sizeof(std::uint32_t);
+    if (keptBytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
         return FootprintBuild::DoesNotFit;
     }
+    groupStarts[groups] = static_cast<std::uint32_t>(bytes);
     const auto recordBytes = static_cast<std::size_t>(bytes);
     std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
     if (!records) {
         return FootprintBuild::OutOfMemory;
     }
-    // The headers in place; each pixel's box size gives way to its record's place.
-    std::uint32_t at = 0;
+    // Each pixel's box size gives way to its record's place; groupBytes becomes each group's end.
+    for (std::size_t g = 0; g < groups; ++g) {
+        groupBytes[g] = groupStarts[g];
+    }
     for (std::size_t p = 0; p < pixelCount; ++p) {
+        const std::uint32_t x = static_cast<std::uint32_t>(p % inputs.pguWidth);
+        const std::uint32_t y = static_cast<std::uint32_t>(p / inputs.pguWidth);
+        const std::uint32_t output = (inputs.pguHeight - 1u - y) * inputs.pguWidth + x;
         const BoxSize box = pixels[p].box;
-        FootprintHeader header{};
-        if (pixels[p].x0 != kNoSampleYet) {
-            header = {pixels[p].y0 * inputs.inputWidth + pixels[p].x0,
-                      static_cast<std::uint16_t>(box.count), static_cast<std::uint8_t>(box.width),
-                      static_cast<std::uint8_t>(box.height)};
+        const std::size_t at = static_cast<std::size_t>(groupBytes[groupOfPixel(p)]);
+        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p].x0, box);
+        if (pixels[p].x0 == kNoSampleYet) {
+            std::memcpy(records.get() + at, &output, sizeof output);
+            continue;
         }
+        const FootprintHeader header{output, pixels[p].y0 * inputs.inputWidth + pixels[p].x0,
+                                     static_cast<std::uint16_t>(box.count),
+                                     static_cast<std::uint8_t>(box.width),
+                                     static_cast<std::uint8_t>(box.height)};
         std::memcpy(records.get() + at, &header, sizeof header);
-        at += static_cast<std::uint32_t>(sizeof header);
-        pixels[p].record = {at, 0};
-        at += static_cast<std::uint32_t>(std::size_t{header.boxWidth} * header.boxHeight *
-                                         SampleBytes(header.count));
+        pixels[p].record = {static_cast<std::uint32_t>(at + sizeof header), 0};
     }
     FillWalk fillWalk{rows, pixels.get(), records.get(), limitToFive};
     walker.Walk(fillWalk);
@@ -383,42 +439,113 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     inputWidth_ = inputs.inputWidth;
     records_ = std::move(records);
     recordBytes_ = recordBytes;
+    groupStarts_ = std::move(groupStarts);
+    bands_ = bands;
     return FootprintBuild::Built;
 }
 
-void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
-    assert(Built());
-    const std::size_t rowBytes = std::size_t{3} * inputWidth_;
-    const std::uint8_t* record = records_.get();
-    for (std::uint32_t y = 0; y < pguHeight_; ++y) {
-        std::uint8_t* out = output + std::size_t{3} * (pguHeight_ - 1u - y) * pguWidth_;
-        for (std::uint32_t x = 0; x < pguWidth_; ++x, out += 3) {
-            FootprintHeader header;
-            std::memcpy(&header, record, sizeof header);
-            record += sizeof header;
-            if (header.count == 0) {
-                out[0] = out[1] = out[2] = 0;
-                continue;
-            }
+namespace {
+
+// The records of one group of boxes of width W and height H, one byte per sample count.
+template <std::uint32_t W, std::uint32_t H>
+void GatherFixedBoxes(const std::uint8_t* record, const std::uint8_t* end,
+                      const std::uint8_t* input, std::size_t rowBytes, std::uint8_t* output) {
+    constexpr std::size_t stride = sizeof(FootprintHeader) + W * H;
+    for (; record < end; record += stride) {
+        FootprintHeader header;
+        std::memcpy(&header, record, sizeof header);
+        const std::uint8_t* pixel = input + std::size_t{3} * header.origin;
+        std::uint8_t* out = output + std::size_t{3} * header.output;
+        if constexpr (W * H == 1) {
+            // One input pixel: its samples average to its own value.
+            out[0] = pixel[0];
+            out[1] = pixel[1];
+            out[2] = pixel[2];
+        } else {
+            const std::uint8_t* samples = record + sizeof header;
             std::uint32_t sums[3] = {0, 0, 0};
-            const std::uint8_t* row = input + std::size_t{3} * header.origin;
-            if (SampleBytes(header.count) == 1) {
-                SumBox<std::uint8_t>(record, header, row, rowBytes, sums);
-            } else {
-                SumBox<std::uint16_t>(record, header, row, rowBytes, sums);
+            for (std::uint32_t dy = 0; dy < H; ++dy) {
+                const std::uint8_t* row = pixel + dy * rowBytes;
+                for (std::uint32_t dx = 0; dx < W; ++dx) {
+                    const std::uint32_t weight = samples[dy * W + dx];
+                    sums[0] += weight * row[3 * dx];
+                    sums[1] += weight * row[3 * dx + 1];
+                    sums[2] += weight * row[3 * dx + 2];
+                }
             }
-            record += std::size_t{header.boxWidth} * header.boxHeight * SampleBytes(header.count);
-            for (int k = 0; k < 3; ++k) {
-                out[k] = AverageOfSamples(sums[k], header.count);
-            }
+            const std::uint64_t reciprocal = kReciprocals[header.count];
+            out[0] = static_cast<std::uint8_t>((sums[0] * reciprocal) >> 32);
+            out[1] = static_cast<std::uint8_t>((sums[1] * reciprocal) >> 32);
+            out[2] = static_cast<std::uint8_t>((sums[2] * reciprocal) >> 32);
         }
     }
-    assert(record == records_.get() + recordBytes_);
+}
+
+using FixedBoxGather = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                                std::size_t, std::uint8_t*);
+
+template <std::uint32_t... K>
+constexpr std::array<FixedBoxGather, sizeof...(K)>
+MakeFixedBoxGathers(std::integer_sequence<std::uint32_t, K...>) {
+    return {GatherFixedBoxes<1 + K / kFootprintFixedBoxSide, 1 + K % kFootprintFixedBoxSide>...};
+}
+constexpr auto kFixedBoxGathers = MakeFixedBoxGathers(
+    std::make_integer_sequence<std::uint32_t, kFootprintFixedBoxSide * kFootprintFixedBoxSide>());
+
+// The records of boxes of any size, one or two bytes per sample count.
+void GatherOtherBoxes(const std::uint8_t* record, const std::uint8_t* end,
+                      const std::uint8_t* input, std::size_t rowBytes, std::uint8_t* output) {
+    while (record < end) {
+        FootprintHeader header;
+        std::memcpy(&header, record, sizeof header);
+        record += sizeof header;
+        std::uint32_t sums[3] = {0, 0, 0};
+        const std::uint8_t* row = input + std::size_t{3} * header.origin;
+        if (SampleBytes(header.count) == 1) {
+            SumBox<std::uint8_t>(record, header, row, rowBytes, sums);
+        } else {
+            SumBox<std::uint16_t>(record, header, row, rowBytes, sums);
+        }
+        record += std::size_t{header.boxWidth} * header.boxHeight * SampleBytes(header.count);
+        std::uint8_t* out = output + std::size_t{3} * header.output;
+        for (int k = 0; k < 3; ++k) {
+            out[k] = AverageOfSamples(sums[k], header.count);
+        }
+    }
+}
+
+} // namespace
+
+void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
+    assert(Built());
+    const std::uint8_t* records = records_.get();
+    const std::size_t rowBytes = std::size_t{3} * inputWidth_;
+    for (std::size_t band = 0; band < bands_; ++band) {
+        const std::uint32_t* starts = groupStarts_.get() + band * kGroups;
+        for (std::size_t at = starts[kEmptyGroup]; at < starts[kEmptyGroup + 1];
+             at += kEmptyRecordBytes) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, records + at, sizeof pixel);
+            std::memset(output + std::size_t{3} * pixel, 0, 3);
+        }
+        for (std::size_t g = 0; g < kFixedBoxGathers.size(); ++g) {
+            kFixedBoxGathers[g](records + starts[1 + g], records + starts[2 + g], input, rowBytes,
+                                output);
+        }
+        GatherOtherBoxes(records + starts[kOtherGroup], records + starts[kOtherGroup + 1], input,
+                         rowBytes, output);
+    }
+}
+
+std::size_t WarpFootprint::KeptBytes() const {
+    return Built() ? recordBytes_ + (bands_ * kGroups + 1) * sizeof(std::uint32_t) : 0;
 }
 
 void WarpFootprint::Clear() noexcept {
     records_.reset();
     recordBytes_ = 0;
+    groupStarts_.reset();
+    bands_ = 0;
     pguWidth_ = 0;
     pguHeight_ = 0;
     inputWidth_ = 0;

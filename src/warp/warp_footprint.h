@@ -12,22 +12,19 @@ namespace qor {
 // resolutions and one algorithm this never depends on the pixel values, so a frame sequence keeps
 // it and warps each later frame by gathering alone.
 //
-// Per PGU pixel, in PGU order, one footprint record: a FootprintHeader, then the samples of every
-// input pixel of the box that holds the pixel's input pixels, row after row, boxWidth to a row:
-// one byte each when the pixel averages at most 255 samples, two otherwise. Records are at most
+// Per PGU pixel one footprint record: the box of input pixels the pixel's samples read and, for
+// every input pixel of the box, row after row, how many of them read it. The records are grouped
+// by the size of their box, so that the gather goes through each group with one fixed loop: the
+// pixels no sample reaches, then every box up to kFootprintFixedBoxSide on each side whose pixel
+// averages at most 255 samples (one byte each), then all others (two bytes each where a pixel
+// averages more). Every record names its output pixel. The records take at most
 // kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp allocates in
 // every Run anyway.
-struct FootprintHeader {
-    std::uint32_t origin;   // input pixel index (y x input width + x) of the box's top left
-    std::uint16_t count;    // the samples the pixel averages; 0 when none reaches it
-    std::uint8_t boxWidth;  // input columns of the box, 0 when no sample reaches the pixel
-    std::uint8_t boxHeight; // input rows of the box
-};
-static_assert(sizeof(FootprintHeader) == 8);
-
 inline constexpr std::size_t kFootprintMostBytesPerPixel = 24;
 inline constexpr std::uint32_t kFootprintMostSamples = 0xFFFFu;
 inline constexpr std::uint32_t kFootprintMostBoxSide = 0xFFu;
+inline constexpr std::uint32_t kFootprintFixedBoxSide = 4;
+inline constexpr std::uint32_t kFootprintBandPixels = 32768;
 // Counts up to this one average by a product with a reciprocal from a table, larger ones divide.
 inline constexpr std::uint32_t kFootprintReciprocalCounts = 4096;
 
@@ -56,7 +53,7 @@ class WarpFootprint {
     bool Built() const { return records_ != nullptr; }
     void Clear() noexcept;
     // The bytes the footprint keeps.
-    std::size_t KeptBytes() const { return recordBytes_; }
+    std::size_t KeptBytes() const;
 
   private:
     std::uint32_t pguWidth_ = 0;
@@ -64,6 +61,15 @@ class WarpFootprint {
     std::uint32_t inputWidth_ = 0;
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordBytes_ = 0;
+    // The records of each band of PGU rows (kFootprintBandPixels PGU pixels or the next row
+    // beyond) come together, so that the input rows a band reads stay in the cache while its
+    // groups pass; within a band, the groups: the
+    // pixels without samples, the fixed boxes of width w and height h at 1 + (w - 1) x side +
+    // (h - 1), the others. Where each group of each band starts in records_, and where the last
+    // ends.
+    static constexpr std::size_t kGroups = 2 + kFootprintFixedBoxSide * kFootprintFixedBoxSide;
+    std::unique_ptr<std::uint32_t[]> groupStarts_;
+    std::size_t bands_ = 0;
 };
 
 } // namespace qor

@@ -179,15 +179,9 @@ void ExpectIdentical(const Warp& w, bool alsoDispatch = false) {
         value = static_cast<std::uint8_t>(byte(random));
     }
     const std::vector<std::uint32_t> grid = MakeGrid(w, random);
-    WarpInputs inputs;
-    inputs.pguWidth = w.pguWidth;
-    inputs.pguHeight = w.pguHeight;
-    inputs.inputWidth = w.inputWidth;
-    inputs.inputHeight = w.inputHeight;
-    inputs.input = image.data();
-    inputs.gridColumns = w.columns;
-    inputs.gridRows = w.rows;
-    inputs.grid = grid.data();
+    const WarpInputs inputs =
+        MakeWarpInputs({w.pguWidth, w.pguHeight}, {w.inputWidth, w.inputHeight}, image.data(),
+                       {w.columns, w.rows}, grid.data());
     ASSERT_EQ(0u, CheckWarpInputs(inputs)) << Describe(w);
     for (const std::int32_t algorithm : {0, 1}) {
         const std::vector<std::uint8_t> expected = Run(WarpImageReference, inputs, algorithm, 0xAB);

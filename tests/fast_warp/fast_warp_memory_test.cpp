@@ -27,14 +27,8 @@ std::vector<std::uint32_t> EvenGrid(std::uint32_t columns, std::uint32_t rows, s
 double BytesPerPixel(const std::vector<std::uint32_t>& grid, std::uint32_t columns,
                      std::uint32_t rows, std::uint32_t width, std::uint32_t height,
                      std::int32_t algorithm) {
-    WarpInputs inputs;
-    inputs.pguWidth = width;
-    inputs.pguHeight = height;
-    inputs.inputWidth = width;
-    inputs.inputHeight = height;
-    inputs.gridColumns = columns;
-    inputs.gridRows = rows;
-    inputs.grid = grid.data();
+    const WarpInputs inputs =
+        MakeWarpInputs({width, height}, {width, height}, nullptr, {columns, rows}, grid.data());
     return static_cast<double>(FastWarpWorkingBytes(inputs, algorithm)) /
            (static_cast<double>(width) * height);
 }

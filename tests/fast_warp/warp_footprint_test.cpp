@@ -29,16 +29,8 @@ std::vector<std::uint8_t> RandomImage(std::uint32_t width, std::uint32_t height,
 
 WarpInputs InputsOf(const family::GridCase& c, const std::vector<std::uint32_t>& grid,
                     const std::vector<std::uint8_t>& image) {
-    WarpInputs inputs;
-    inputs.pguWidth = c.pguWidth;
-    inputs.pguHeight = c.pguHeight;
-    inputs.inputWidth = c.inputWidth;
-    inputs.inputHeight = c.inputHeight;
-    inputs.input = image.data();
-    inputs.gridColumns = c.columns;
-    inputs.gridRows = c.rows;
-    inputs.grid = grid.data();
-    return inputs;
+    return MakeWarpInputs({c.pguWidth, c.pguHeight}, {c.inputWidth, c.inputHeight}, image.data(),
+                          {c.columns, c.rows}, grid.data());
 }
 
 std::size_t FirstDifference(const std::vector<std::uint8_t>& a,

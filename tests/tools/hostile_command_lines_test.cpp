@@ -40,6 +40,7 @@ enum class Needs {
     Nothing,
     SymbolicLink,  // a symbolic link can be made here (not always under Wine)
     FileSizeLimit, // the system can limit the size of the files a program writes
+    FileSizeEnd,   // the same, and a write beyond the limit ends the program by a signal
 };
 
 // The files every row starts from. "hard.png" is a hard link to "card.png", "warp-link.png" one to
@@ -117,7 +118,8 @@ TEST_P(HostileCommandLine, ExitsWithItsMessageAndLeavesEveryFileAsItWas) {
     if (row.needs == Needs::SymbolicLink && !fixture.symbolicLink) {
         GTEST_SKIP() << "this system made no symbolic link in " << fixture.folder.string();
     }
-    if (row.needs == Needs::FileSizeLimit && !CanLimitFileSize()) {
+    const bool limited = row.needs == Needs::FileSizeLimit || row.needs == Needs::FileSizeEnd;
+    if (limited && !CanLimitFileSize()) {
         GTEST_SKIP() << "Windows has no limit of the size of the files a program writes";
     }
     const std::map<std::string, std::string> before = Snapshot(fixture.folder);
@@ -125,8 +127,9 @@ TEST_P(HostileCommandLine, ExitsWithItsMessageAndLeavesEveryFileAsItWas) {
         row.prepare(fixture);
     }
     ProgramStreams streams;
-    if (row.needs == Needs::FileSizeLimit) {
+    if (limited) {
         streams.fileSizeBlocks = 8; // 4 KiB: the warped image needs more
+        streams.fileSizeSignalEnds = row.needs == Needs::FileSizeEnd;
     }
     const ProgramResult run = RunQorwarp(row.arguments(fixture), streams);
     fs::permissions(fixture("out.png"), fs::perms::owner_write, fs::perm_options::add);
@@ -247,6 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "File too large",
                    {},
                    Needs::FileSizeLimit},
+        // Ended by a signal in the middle of the write: no exit status, the old file and no
+        // temporary file left.
+        HostileRow{"WriteEndedHalfWayByASignal",
+                   [](const Fixture& at) {
+                       return Warp(at, at("card.png"), at("out.png"), {"-f"}, "800x480");
+                   },
+                   -1,
+                   "chosen section 2 of 5",
+                   {},
+                   Needs::FileSizeEnd},
         HostileRow{"BatchGoesOnPastABadImage",
                    [](const Fixture& at) { return Warp(at, at("batch"), at("warped")); },
                    1,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 
 namespace qorwarp::test {
@@ -49,6 +50,18 @@ std::filesystem::path OneToOneWarpingFile(const std::filesystem::path& folder) {
     return path;
 }
 
+// The smooth picture as original.png, warped through the one-to-one grid into pgu.png.
+std::filesystem::path WarpSmoothPicture(const std::filesystem::path& folder,
+                                        const char* algorithm) {
+    const std::filesystem::path warping = OneToOneWarpingFile(folder);
+    WritePngFile(folder / "original.png", SmoothPicture());
+    const ProgramResult warp = RunQorwarp(
+        {"warp", "--warping", warping, "--input", folder / "original.png", "--output",
+         folder / "pgu.png", "--pgu", "96x64", "--height", "1000", "--algorithm", algorithm});
+    EXPECT_EQ(warp.exitCode, 0) << warp.output;
+    return warping;
+}
+
 struct PreviewCase {
     const char* algorithm;
     double leastPsnr;
@@ -62,13 +75,7 @@ class PreviewThroughOneToOneGrid : public testing::TestWithParam<PreviewCase> {}
 
 TEST_P(PreviewThroughOneToOneGrid, GivesBackTheInput) {
     const std::filesystem::path folder = TestFolder();
-    const std::filesystem::path warping = OneToOneWarpingFile(folder);
-    WritePngFile(folder / "original.png", SmoothPicture());
-    const ProgramResult warp =
-        RunQorwarp({"warp", "--warping", warping, "--input", folder / "original.png", "--output",
-                    folder / "pgu.png", "--pgu", "96x64", "--height", "1000", "--algorithm",
-                    GetParam().algorithm});
-    ASSERT_EQ(warp.exitCode, 0) << warp.output;
+    const std::filesystem::path warping = WarpSmoothPicture(folder, GetParam().algorithm);
 
     const ProgramResult preview =
         RunQorwarp({"preview", "-w", warping, "--height", "1000", "-i", folder / "pgu.png",
@@ -96,12 +103,7 @@ INSTANTIATE_TEST_SUITE_P(BothAlgorithms, PreviewThroughOneToOneGrid,
 // comparison sees where the view goes wrong.
 TEST(PreviewThroughMirroredGrid, IsFarFromTheOriginal) {
     const std::filesystem::path folder = TestFolder();
-    const std::filesystem::path warping = OneToOneWarpingFile(folder);
-    WritePngFile(folder / "original.png", SmoothPicture());
-    const ProgramResult warp =
-        RunQorwarp({"warp", "--warping", warping, "--input", folder / "original.png", "--output",
-                    folder / "pgu.png", "--pgu", "96x64", "--height", "1000"});
-    ASSERT_EQ(warp.exitCode, 0) << warp.output;
+    WarpSmoothPicture(folder, "nearest");
     const std::filesystem::path mirrored = folder / "mirrored.warp";
     WriteTextFile(mirrored, qor::test::WarpingFileText(
                                 {0.0f}, {1000.0f}, 2, 2,
@@ -112,6 +114,25 @@ TEST(PreviewThroughMirroredGrid, IsFarFromTheOriginal) {
     ASSERT_EQ(preview.exitCode, 0) << preview.output;
     EXPECT_LT(PrintedPsnr(preview.output), 20.0) << preview.output;
 }
+
+#ifndef _WIN32
+// A warp to standard output piped into a preview of standard input: the view of the file.
+TEST(PreviewOfStandardInput, IsTheViewOfTheFile) {
+    const std::filesystem::path folder = TestFolder();
+    const std::filesystem::path warping = WarpSmoothPicture(folder, "bilinear");
+    const std::string program = QORWARP_PROGRAM;
+    const std::string pipe =
+        program + " warp -w " + warping.string() + " -i " + (folder / "original.png").string() +
+        " -o - --pgu 96x64 --height 1000 --algorithm bilinear -q | " + program + " preview -w " +
+        warping.string() + " --height 1000 -i - -o " + (folder / "piped.png").string() + " -q";
+    ASSERT_EQ(std::system(pipe.c_str()), 0);
+    const ProgramResult file = RunQorwarp({"preview", "-w", warping, "--height", "1000", "-i",
+                                           folder / "pgu.png", "-o", folder / "file.png"});
+    ASSERT_EQ(file.exitCode, 0) << file.output;
+    EXPECT_TRUE(ReadImageFile(folder / "piped.png").pixels ==
+                ReadImageFile(folder / "file.png").pixels);
+}
+#endif
 
 } // namespace
 } // namespace qorwarp::test

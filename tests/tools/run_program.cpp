@@ -162,7 +162,10 @@ ProgramResult RunProgram(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments, const ProgramStreams& streams) {
     std::string command;
     if (streams.fileSizeBlocks != 0) {
-        command = "ulimit -f " + std::to_string(streams.fileSizeBlocks) + "; trap '' XFSZ; ";
+        command = "ulimit -f " + std::to_string(streams.fileSizeBlocks) + "; ";
+        if (!streams.fileSizeSignalEnds) {
+            command += "trap '' XFSZ; ";
+        }
     }
     command += "exec " + Quoted(program.string());
     for (const std::string& argument : arguments) {

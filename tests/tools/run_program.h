@@ -18,8 +18,11 @@ struct ProgramStreams {
     std::filesystem::path standardInput; // a file to read, when not empty
     bool separateOutput = false;         // standard output kept apart, byte for byte
     // POSIX only: the largest file the program may write, in 512-byte blocks, with the signal for
-    // a larger one ignored so that the write fails instead; 0 for no limit.
+    // a larger one ignored so that the write fails instead (unless fileSizeSignalEnds); 0 for no
+    // limit.
     unsigned fileSizeBlocks = 0;
+    // With a file size limit: the signal for a larger file ends the program, as it does by default.
+    bool fileSizeSignalEnds = false;
 };
 
 // Runs a program with these arguments (UTF-8) and waits for it to end.

@@ -55,18 +55,19 @@ std::vector<std::uint64_t> CountSampleBySample(const GridCase& grid) {
         return static_cast<float>(
             grid.grid[2u * (r * grid.columns + c) + static_cast<unsigned>(k)]);
     };
+    // The grid columns (rows) on either side of a grid position; the upper one kept in the grid.
+    const auto lower = [](float g) { return static_cast<std::uint32_t>(std::floor(g)); };
+    const auto upper = [](float g, std::uint32_t count) {
+        return std::min(static_cast<std::uint32_t>(std::floor(g + 1.0f)), count - 1u);
+    };
     for (float u = 0.0f; u < wf; u = u + step) {
-        const float a = u / wf;
-        const float gx = static_cast<float>(grid.columns - 1u) * a;
-        const auto c0 = static_cast<std::uint32_t>(std::floor(gx));
-        const auto c1 =
-            std::min(static_cast<std::uint32_t>(std::floor(gx + 1.0f)), grid.columns - 1u);
+        const float gx = static_cast<float>(grid.columns - 1u) * (u / wf);
+        const std::uint32_t c0 = lower(gx);
+        const std::uint32_t c1 = upper(gx, grid.columns);
         for (float v = 0.0f; v < hf; v = v + step) {
-            const float b = v / hf;
-            const float gy = static_cast<float>(grid.rows - 1u) * b;
-            const auto r0 = static_cast<std::uint32_t>(std::floor(gy));
-            const auto r1 =
-                std::min(static_cast<std::uint32_t>(std::floor(gy + 1.0f)), grid.rows - 1u);
+            const float gy = static_cast<float>(grid.rows - 1u) * (v / hf);
+            const std::uint32_t r0 = lower(gy);
+            const std::uint32_t r1 = upper(gy, grid.rows);
             const float tx = (gx - static_cast<float>(c0)) / static_cast<float>(c1 - c0);
             const float ty = (gy - static_cast<float>(r0)) / static_cast<float>(r1 - r0);
             float p[2];

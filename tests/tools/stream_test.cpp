@@ -138,6 +138,32 @@ TEST(StreamOfFrames, RefusesAnExistingOutputWithoutForce) {
 }
 
 #ifndef _WIN32
+// Without -i and -o the frames come from standard input and go to standard output, the same bytes
+// as between files.
+TEST(StreamOfFrames, ReadsStandardInputAndWritesStandardOutput) {
+    const std::filesystem::path folder = TestFolder();
+    std::string input;
+    for (std::uint32_t number = 0; number < 2; ++number) {
+        const Image frame = Frame(64, 40, number);
+        input.append(frame.pixels.begin(), frame.pixels.end());
+    }
+    WriteTextFile(folder / "in.rgb", input);
+    const std::string common = std::string(QORWARP_PROGRAM) + " stream -w " +
+                               ExamplePath("sample.warp").string() +
+                               " --pgu 800x480 --input-size 64x40 --height 1200";
+    ASSERT_EQ(std::system((common + " < " + (folder / "in.rgb").string() + " > " +
+                           (folder / "piped.rgb").string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system((common + " -q -i " + (folder / "in.rgb").string() + " -o " +
+                           (folder / "file.rgb").string())
+                              .c_str()),
+              0);
+    const std::string piped = FileBytes(folder / "piped.rgb");
+    EXPECT_EQ(piped.size(), 2 * kPguFrameBytes);
+    EXPECT_TRUE(piped == FileBytes(folder / "file.rgb"));
+}
+
 // ffmpeg decodes a video into raw frames, qorwarp warps them, ffmpeg encodes the result; the
 // frames ffmpeg made, each warped alone, match the frames of the stream.
 TEST(StreamThroughFfmpeg, WarpsEveryFrameOfAVideo) {

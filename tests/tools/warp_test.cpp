@@ -116,6 +116,10 @@ TEST(WarpOfAFolder, WarpsEveryImageIntoTheOutputFolderWithAProgressLine) {
     EXPECT_TRUE(Contains(run.output, "[2/2] " + (folder / "in" / "rgba.png").string()))
         << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder / "out" / "notes.png"));
+    EXPECT_TRUE(Contains(run.output, "skipped " + (folder / "in" / "notes.txt").string() +
+                                         ": not an image type qorwarp reads (.png, .ppm, .pgm, "
+                                         ".jpg and .jpeg)"))
+        << run.output;
 
     EXPECT_EQ(DifferingBytes(ReadImageFile(folder / "out" / "grey.png").pixels,
                              ReferenceWarp(grey, 0, 0)),

@@ -91,7 +91,8 @@ void PrintVersion() {
 
 int main(int argc, char** argv) {
     CLI::App app{"qorwarp: pre-distorts images for a head-up display with the QOR warping plug-in, "
-                 "and inspects, draws and makes warping files."};
+                 "and inspects, draws and makes warping files.",
+                 "qorwarp"};
     app.require_subcommand(1);
     // Options are --name on every system: read as a Windows-style /name, a path from the root of
     // the drive would be taken for an option. Subcommands inherit this when added.

@@ -1,7 +1,6 @@
 #include "analysis/sample_density.h"
 
 #include "analysis/grid_footprint.h"
-#include "warp/exact_rounding.h"
 #include "warp/fast_sample_lattice.h"
 
 #include <algorithm>
@@ -19,6 +18,59 @@ struct GridLine {
     float y;
 };
 
+// Where the samples of one row segment land: the arithmetic of the warp, its test of the
+// destination and its rounding (half away from zero, written for the positive positions the grid
+// gives), without a branch, so that the compiler can do several samples at a time.
+struct Placement {
+    float widthF;
+    float heightF;
+    float scaleX;
+    float scaleY;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// A sample the warp drops.
+constexpr std::uint32_t kDropped = 0xFFFFFFFFu;
+
+std::uint32_t RoundPositive(float z) {
+    const auto truncated = static_cast<std::int32_t>(z);
+    return static_cast<std::uint32_t>(truncated) +
+           (z - static_cast<float>(truncated) >= 0.5f ? 1u : 0u);
+}
+
+void PlaceSamples(float spanX, float spanY, GridLine top, const float* ty, std::uint32_t count,
+                  const Placement& at, std::uint32_t* places) {
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const float scaledX = (spanX * ty[j] + top.x) * at.scaleX;
+        const float scaledY = (spanY * ty[j] + top.y) * at.scaleY;
+        // Beyond the PGU, or not a number.
+        const bool inside = scaledX <= at.widthF && scaledY <= at.heightF;
+        const std::uint32_t ox = RoundPositive(inside ? scaledX : 0.0f);
+        const std::uint32_t oy = RoundPositive(inside ? scaledY : 0.0f);
+        // Vertical positions count from the warped image's last row upwards.
+        const std::uint32_t place = (at.height - 1u - oy) * at.width + ox;
+        places[j] = inside && ox < at.width && oy < at.height ? place : kDropped;
+    }
+}
+
+// Consecutive samples mostly land on one pixel: each run is added at once.
+void AddRuns(const std::uint32_t* places, std::uint32_t count,
+             std::vector<std::uint64_t>& samples) {
+    std::uint32_t j = 0;
+    while (j < count) {
+        const std::uint32_t place = places[j];
+        std::uint32_t end = j + 1;
+        while (end < count && places[end] == place) {
+            ++end;
+        }
+        if (place != kDropped) {
+            samples[place] += end - j;
+        }
+        j = end;
+    }
+}
+
 // The lattice's samples counted where the warp sends them. What depends on v alone (each sample's
 // weight across the grid rows, the rows it lies between) is the engine's table, made once; per
 // column of samples each grid row's point at the column's weight is made once, so that a sample
@@ -35,6 +87,8 @@ void CountLattice(const qor::WarpInputs& inputs, std::vector<std::uint64_t>& sam
     const float scaleX = widthF / static_cast<float>(width + 1u);
     const float scaleY = heightF / static_cast<float>(height + 1u);
     std::vector<GridLine> lines(inputs.gridRows);
+    const Placement placement{widthF, heightF, scaleX, scaleY, width, height};
+    std::vector<std::uint32_t> places(rows.count);
     const float step = std::bit_cast<float>(qor::kSampleStepBits);
     float u = 0.0f;
     do {
@@ -54,24 +108,10 @@ void CountLattice(const qor::WarpInputs& inputs, std::vector<std::uint64_t>& sam
             const GridLine bottom = lines[segment.r1];
             const float spanX = bottom.x - top.x;
             const float spanY = bottom.y - top.y;
-            for (std::uint32_t j = segment.first; j < segment.end; ++j) {
-                const float x = spanX * rows.ty[j] + top.x;
-                const float y = spanY * rows.ty[j] + top.y;
-                const float scaledX = x * scaleX;
-                const float scaledY = y * scaleY;
-                // Dropped as the warp drops them: beyond the PGU, or not a number.
-                if (!(scaledX <= widthF) || !(scaledY <= heightF)) {
-                    continue;
-                }
-                const std::int64_t ox = qor::RoundHalfAwayFromZero(scaledX);
-                const std::int64_t oy = qor::RoundHalfAwayFromZero(scaledY);
-                if (ox >= width || oy >= height) {
-                    continue;
-                }
-                // Vertical positions count from the warped image's last row upwards.
-                ++samples[(std::size_t{height} - 1u - static_cast<std::size_t>(oy)) * width +
-                          static_cast<std::size_t>(ox)];
-            }
+            const std::uint32_t count = segment.end - segment.first;
+            PlaceSamples(spanX, spanY, top, rows.ty.get() + segment.first, count, placement,
+                         places.data());
+            AddRuns(places.data(), count, samples);
         }
         u = u + step;
     } while (widthF > u);

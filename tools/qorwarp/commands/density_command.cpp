@@ -37,13 +37,10 @@ void RunDensityCommand(const DensityOptions& options) {
     CheckOutputFile(output, reads, options.force);
     const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const ChosenSection chosen = ChooseSection(data, options.section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
+    const std::uint32_t section = ChooseSectionAndWarn(data, options.section, messages);
     const qor::WarpInputs grid =
         qor::MakeWarpInputs({options.pgu.width, options.pgu.height}, {1, 1}, nullptr,
-                            {data.GridColumns, data.GridRows}, data.Grids[chosen.index].data());
+                            {data.GridColumns, data.GridRows}, data.Grids[section].data());
     if (qor::CheckWarpInputs(grid) != 0) {
         throw ToolError("the grid of " + options.warping +
                         " has fewer than 2 x 2 points; it takes no samples.");
@@ -58,7 +55,7 @@ void RunDensityCommand(const DensityOptions& options) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     WritePngFile(output, DrawDensityMap(density, figures, algorithmName));
 
-    messages.Info("counted the samples of " + DescribeSection(data, chosen.index) + " at " +
+    messages.Info("counted the samples of " + DescribeSection(data, section) + " at " +
                   std::to_string(options.pgu.width) + " x " + std::to_string(options.pgu.height) +
                   " under " + algorithmName + " in " + FormatMilliseconds(milliseconds));
     std::printf("footprint       %llu pixels\n",

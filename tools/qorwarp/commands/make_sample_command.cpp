@@ -33,14 +33,20 @@ CLI::App* AddMakeSampleCommand(CLI::App& app, MakeSampleOptions& options) {
 void RunMakeSampleCommand(const MakeSampleOptions& options) {
     const Messages messages(options.verbosity);
     SampleSettings settings;
-    settings.pgu = ParsePguOption(options.pgu);
-    settings.grid = ParseDimensions(options.grid, "--grid", 2, 1024, "33x17");
+    Dimensions card;
+    // Malformed sizes are usage errors, as for the options of the other subcommands.
+    try {
+        settings.pgu = ParsePguOption(options.pgu);
+        settings.grid = ParseDimensions(options.grid, "--grid", 2, 1024, "33x17");
+        card = ParseDimensions(options.cardSize, "--card-size", 16, 8192, "640x384");
+    } catch (const ToolError& error) {
+        throw UsageError(error.what());
+    }
     if (options.sections < 1 || options.sections > 1000) {
-        throw ToolError("--sections " + std::to_string(options.sections) +
-                        ": give from 1 to 1000 sections.");
+        throw UsageError("--sections " + std::to_string(options.sections) +
+                         ": give from 1 to 1000 sections.");
     }
     settings.sections = options.sections;
-    const Dimensions card = ParseDimensions(options.cardSize, "--card-size", 16, 8192, "640x384");
 
     const std::filesystem::path warpingPath = PathOfText(options.warping);
     const std::filesystem::path cardPath = PathOfText(options.testCard);

@@ -33,7 +33,10 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
                    "grid into the input's geometry; with --compare, what the warp costs.");
     AddWarpingOption(*command, options.warping, false);
     AddSectionOptions(*command, options.section, true);
-    command->add_option("-i,--input", options.input, "PGU image (a warped output)")->required();
+    command
+        ->add_option("-i,--input", options.input,
+                     "PGU image (a warped output), - for standard input")
+        ->required();
     command->add_option_function<std::string>(
         "--compare", [&options](const std::string& path) { options.compare = path; },
         "The original input image: print the PSNR and the largest error, write a difference map");
@@ -72,15 +75,12 @@ void RunPreviewCommand(const PreviewOptions& options) {
     }
     const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const ChosenSection chosen = ChooseSection(data, options.section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
+    const std::uint32_t section = ChooseSectionAndWarn(data, options.section, messages);
     if (data.GridColumns < 2 || data.GridRows < 2) {
         throw ToolError("the grid of " + options.warping +
                         " has fewer than 2 x 2 points; no view can be made through it.");
     }
-    const Image pguImage = ToRgb(ReadImageFile(PathOfText(options.input)));
+    const Image pguImage = ToRgb(ReadImageArgument(options.input));
     std::optional<Image> original;
     if (options.compare) {
         original = ToRgb(ReadImageFile(PathOfText(*options.compare)));
@@ -100,13 +100,13 @@ void RunPreviewCommand(const PreviewOptions& options) {
 
     const qor::WarpInputs grid =
         qor::MakeWarpInputs({pguImage.width, pguImage.height}, {}, nullptr,
-                            {data.GridColumns, data.GridRows}, data.Grids[chosen.index].data());
+                            {data.GridColumns, data.GridRows}, data.Grids[section].data());
     const Image seen = ViewThroughGrid(pguImage, grid, view.width, view.height);
     WritePngFile(output, seen);
-    messages.Info("viewed " + options.input + " (" + std::to_string(pguImage.width) + " x " +
-                  std::to_string(pguImage.height) + ") through " +
-                  DescribeSection(data, chosen.index) + " into " + std::to_string(view.width) +
-                  " x " + std::to_string(view.height));
+    messages.Info("viewed " + (options.input == "-" ? "standard input" : options.input) + " (" +
+                  std::to_string(pguImage.width) + " x " + std::to_string(pguImage.height) +
+                  ") through " + DescribeSection(data, section) + " into " +
+                  std::to_string(view.width) + " x " + std::to_string(view.height));
     messages.Info("wrote " + PathText(output));
     if (!original) {
         return;

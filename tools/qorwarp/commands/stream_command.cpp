@@ -57,6 +57,13 @@ CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
                 } catch (const ToolError& error) {
                     throw CLI::ValidationError(error.what());
                 }
+                // The plug-in indexes the input image in 32 bits.
+                if (3 * std::uint64_t{options.inputSize.width} * options.inputSize.height >
+                    0xFFFFFFFFu) {
+                    throw CLI::ValidationError("--input-size " + text +
+                                               " makes frames of 2^32 bytes or more; the plug-in "
+                                               "takes smaller images.");
+                }
             },
             "Size of each input frame, WIDTHxHEIGHT")
         ->required();

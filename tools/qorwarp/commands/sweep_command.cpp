@@ -22,6 +22,7 @@ const char* const kContactSheetName = "contact-sheet.png";
 struct SweepStep {
     SectionChoice section;
     std::filesystem::path output;
+    std::string given; // the value given, for the tile's label; empty for a section's labels
 };
 
 std::string LabelText(double value) {
@@ -48,7 +49,8 @@ std::vector<SweepStep> SectionSteps(const qor::WarpingData& data,
         }
         steps.push_back({{height, rotation, std::nullopt},
                          folder / PathOfText("height" + LabelText(height) + "_rotation" +
-                                             LabelText(rotation) + ".png")});
+                                             LabelText(rotation) + ".png"),
+                         ""});
     }
     return steps;
 }
@@ -64,6 +66,7 @@ std::vector<SweepStep> ValueSteps(const std::vector<double>& values, bool height
         CheckSectionChoice(step.section, false);
         step.output =
             folder / PathOfText((heights ? "height" : "rotation") + LabelText(value) + ".png");
+        step.given = "AT " + LabelText(value) + (heights ? " MM" : " DEG");
         if (!names.insert(step.output).second) {
             throw UsageError(std::string(heights ? "--height " : "--rotation ") + LabelText(value) +
                              " is given twice.");
@@ -85,7 +88,8 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options) {
         "sweep", "Warp one image through every section of a warping file (or at the heights or "
                  "rotations given), with a contact sheet of labelled tiles.");
     AddWarpingOption(*command, options.choice.warping, false);
-    command->add_option("-i,--input", options.input, "Input image")->required();
+    command->add_option("-i,--input", options.input, "Input image, - for standard input")
+        ->required();
     command
         ->add_option("-o,--output", options.output,
                      "Folder of the images and of contact-sheet.png (made if missing)")
@@ -134,7 +138,7 @@ void RunSweepCommand(const SweepOptions& options) {
     const std::filesystem::path sheet = folder / kContactSheetName;
     CheckOutputFile(sheet, reads, options.force);
 
-    const Image input = ToRgb(ReadImageFile(PathOfText(options.input)));
+    const Image input = ToRgb(ReadImageArgument(options.input));
     WarpChoice first = options.choice;
     first.section = steps.front().section;
     PluginWarp warp(first, messages);
@@ -158,10 +162,14 @@ void RunSweepCommand(const SweepOptions& options) {
         warpMilliseconds += milliseconds;
         WritePngFile(step.output, warped);
         const std::uint32_t section = warp.Section();
-        tiles.push_back({warped,
-                         {"SECTION " + std::to_string(section),
-                          "HEIGHT " + FormatFloat(data.DriverHeights[section]) + " MM",
-                          "ROTATION " + FormatFloat(data.MirrorRotations[section]) + " DEG"}});
+        std::vector<std::string> label = {
+            "SECTION " + std::to_string(section),
+            "HEIGHT " + FormatFloat(data.DriverHeights[section]) + " MM",
+            "ROTATION " + FormatFloat(data.MirrorRotations[section]) + " DEG"};
+        if (!step.given.empty()) {
+            label.insert(label.begin(), step.given);
+        }
+        tiles.push_back({warped, std::move(label)});
         messages.Info("[" + std::to_string(index + 1) + "/" + std::to_string(steps.size()) + "] " +
                       DescribeSection(data, section) + " -> " + PathText(step.output) + ", " +
                       FormatMilliseconds(milliseconds));

@@ -4,6 +4,7 @@
 #include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
+#include "host/plugin_location.h"
 #include "host/plugin_warp.h"
 #include "images/image.h"
 #include "images/image_file.h"
@@ -156,9 +157,7 @@ WarpPlan PlanJobs(const WarpOptions& options) {
 void CheckOutputs(const WarpOptions& options, const WarpPlan& plan) {
     ReadFiles reads;
     reads.Add(PathOfText(options.choice.warping));
-    if (options.choice.plugin) {
-        reads.Add(PathOfText(*options.choice.plugin));
-    }
+    reads.Add(options.choice.plugin ? PathOfText(*options.choice.plugin) : DefaultPluginPath());
     for (const WarpJob& job : plan.jobs) {
         if (!job.input.empty()) {
             reads.Add(job.input);
@@ -241,6 +240,12 @@ int RunWarpCommand(const WarpOptions& options) {
                   CountOf(data.SectionCount, "section") + ", grid " +
                   std::to_string(data.GridColumns) + " x " + std::to_string(data.GridRows));
     messages.Info("chosen " + DescribeSection(data, warp.Section()));
+    messages.Detail(
+        "plug-in " + PathText(warp.PluginPath()) + ", algorithm " + warp.AlgorithmName() +
+        ", PGU " + std::to_string(options.choice.pgu.width) + " x " +
+        std::to_string(options.choice.pgu.height) + ", output type " + FormatWord(plan.format) +
+        (plan.format == ImageFormat::Jpeg ? " at quality " + std::to_string(options.quality)
+                                          : std::string()));
 
     const auto startAll = std::chrono::steady_clock::now();
     std::vector<std::string> failures;
@@ -250,11 +255,19 @@ int RunWarpCommand(const WarpOptions& options) {
         const std::string step =
             "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] ";
         try {
-            const Image input = ToRgb(ReadInput(job));
+            const Image read = ReadInput(job);
+            messages.Detail(step + "read " + job.inputName + ": " + std::to_string(read.width) +
+                            " x " + std::to_string(read.height) + ", " +
+                            CountOf(read.channels, "channel"));
+            const Image input = ToRgb(read);
             const auto start = std::chrono::steady_clock::now();
             const Image& output = warp.Warp(input, "the input image " + job.inputName);
             const double milliseconds = MillisecondsSince(start);
-            WriteOutput(job, EncodeImage(output, plan.format, options.quality));
+            const std::vector<std::uint8_t> bytes =
+                EncodeImage(output, plan.format, options.quality);
+            WriteOutput(job, bytes);
+            messages.Detail(step + "wrote " + CountOf(bytes.size(), "byte") + " to " +
+                            job.outputName);
             const std::string size =
                 std::to_string(input.width) + " x " + std::to_string(input.height);
             if (plan.intoFolder) {

@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <csignal>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -85,14 +87,19 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(targ
         path_ = TemporaryName(target, attempt);
         handle_ = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+        const DWORD error = GetLastError();
+        if (handle_ == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS) {
+            path_.clear();
             throw ToolError("cannot write " + PathText(target) +
-                            ": cannot create a file in the "
-                            "folder " +
-                            FolderOf(target) + " (system error " + std::to_string(GetLastError()) +
-                            "); check that it exists and is "
-                            "writable.");
+                            ": cannot create a file in the folder " + FolderOf(target) +
+                            " (system error " + std::to_string(error) +
+                            "); check that it exists and is writable.");
         }
+    }
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        path_.clear(); // the names tried belong to other files
+        throw ToolError("cannot write " + PathText(target) +
+                        ": no free temporary name in the folder " + FolderOf(target) + ".");
     }
 }
 
@@ -146,6 +153,64 @@ void SetBinary(std::FILE* stream) {
 
 #else
 
+// The temporary file being written, removed when a signal ends the program before it is renamed
+// into place: an interrupted run leaves the folder as it was. Set and cleared with the signals
+// blocked, read by the handler only.
+char gTemporaryPath[4096];
+volatile std::sig_atomic_t gTemporaryPathSet = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+extern "C" void RemoveTemporaryAndEnd(int signal) {
+    if (gTemporaryPathSet != 0) {
+        unlink(gTemporaryPath);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Blocks the ending signals for its lifetime, so that the handler never sees a half-set path.
+class BlockInterruptions {
+  public:
+    BlockInterruptions() {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : kEndingSignals) {
+            sigaddset(&signals, signal);
+        }
+        sigprocmask(SIG_BLOCK, &signals, &previous_);
+    }
+    ~BlockInterruptions() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    BlockInterruptions(const BlockInterruptions&) = delete;
+    BlockInterruptions& operator=(const BlockInterruptions&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// Called with the signals blocked; an empty path forgets the file. A signal the caller of the
+// program ignores stays ignored.
+void RemoveOnInterruption(const std::filesystem::path& path) {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        for (const int signal : kEndingSignals) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                struct sigaction handler {};
+                handler.sa_handler = RemoveTemporaryAndEnd;
+                sigemptyset(&handler.sa_mask);
+                sigaction(signal, &handler, nullptr);
+            }
+        }
+    }
+    const std::string& text = path.native();
+    gTemporaryPathSet = 0;
+    if (!text.empty() && text.size() < sizeof gTemporaryPath) {
+        std::memcpy(gTemporaryPath, text.c_str(), text.size() + 1);
+        gTemporaryPathSet = 1;
+    }
+}
+
 std::string SystemReason(int number) {
     return std::strerror(number);
 }
@@ -153,14 +218,22 @@ std::string SystemReason(int number) {
 TemporaryFile::TemporaryFile(const std::filesystem::path& target) : target_(target) {
     for (unsigned attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
         path_ = TemporaryName(target, attempt);
+        BlockInterruptions blocked;
         descriptor_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor_ < 0 && errno != EEXIST) {
+        const int error = errno;
+        if (descriptor_ >= 0) {
+            RemoveOnInterruption(path_);
+        } else if (error != EEXIST) {
+            path_.clear();
             throw ToolError("cannot write " + PathText(target) +
-                            ": cannot create a file in the "
-                            "folder " +
-                            FolderOf(target) + " (" + SystemReason(errno) +
-                            "); check that it exists and is writable.");
+                            ": cannot create a file in the folder " + FolderOf(target) + " (" +
+                            SystemReason(error) + "); check that it exists and is writable.");
         }
+    }
+    if (descriptor_ < 0) {
+        path_.clear(); // the names tried belong to other files
+        throw ToolError("cannot write " + PathText(target) +
+                        ": no free temporary name in the folder " + FolderOf(target) + ".");
     }
 }
 
@@ -168,9 +241,11 @@ TemporaryFile::~TemporaryFile() {
     if (descriptor_ >= 0) {
         close(descriptor_);
     }
+    BlockInterruptions blocked;
     if (!renamed_ && !path_.empty()) {
         unlink(path_.c_str());
     }
+    RemoveOnInterruption({});
 }
 
 void TemporaryFile::Write(std::span<const std::uint8_t> bytes) {
@@ -202,11 +277,14 @@ void TemporaryFile::Close() {
 
 void TemporaryFile::RenameTo(const std::filesystem::path& target) {
     Close();
+    BlockInterruptions blocked;
     if (rename(path_.c_str(), target.c_str()) != 0) {
-        throw ToolError("cannot replace " + PathText(target_) + ": " + SystemReason(errno) +
+        const int error = errno;
+        throw ToolError("cannot replace " + PathText(target_) + ": " + SystemReason(error) +
                         "; the file is as it was.");
     }
     renamed_ = true;
+    RemoveOnInterruption({});
 }
 
 void SetBinary(std::FILE*) {}

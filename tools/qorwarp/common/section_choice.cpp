@@ -102,4 +102,13 @@ std::string DescribeSection(const qor::WarpingData& data, std::uint32_t section)
            " deg, driver height " + FormatFloat(data.DriverHeights[section]) + " mm";
 }
 
+std::uint32_t ChooseSectionAndWarn(const qor::WarpingData& data, const SectionChoice& choice,
+                                   const Messages& messages) {
+    const ChosenSection chosen = ChooseSection(data, choice);
+    for (const std::string& warning : chosen.warnings) {
+        messages.Warning(warning);
+    }
+    return chosen.index;
+}
+
 } // namespace qorwarp

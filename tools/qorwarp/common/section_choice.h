@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/messages.h"
 #include "warping/warping_data.h"
 
 #include <cstdint>
@@ -31,6 +32,10 @@ struct ChosenSection {
 // the index. Throws ToolError when the file has no sections, the index is beyond them, or the
 // height and the rotation are nearest to different sections.
 ChosenSection ChooseSection(const qor::WarpingData& data, const SectionChoice& choice);
+
+// ChooseSection with its warnings told to the user; the index of the section.
+std::uint32_t ChooseSectionAndWarn(const qor::WarpingData& data, const SectionChoice& choice,
+                                   const Messages& messages);
 
 // "section 2 of 5: mirror rotation 0 deg, driver height 1200 mm".
 std::string DescribeSection(const qor::WarpingData& data, std::uint32_t section);

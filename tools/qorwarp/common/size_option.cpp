@@ -44,7 +44,7 @@ Dimensions ParseDimensions(const std::string& text, const std::string& option,
 Dimensions ParsePguOption(const std::string& text) {
     const Dimensions pgu = ParseDimensions(text, "--pgu", 1, kLargestPguSide, "800x480");
     // The plug-in indexes the PGU image in 32 bits.
-    if (3 * std::uint64_t{pgu.width} * pgu.height > 0xFFFFFFFFu) {
+    if (3 * std::uint64_t{pgu.width} * pgu.height > QOR_MAX_IMAGE_BYTES) {
         throw ToolError("--pgu " + text +
                         " is too large: 3 x width x height bytes must stay below 2^32; give a "
                         "smaller PGU.");

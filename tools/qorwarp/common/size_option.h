@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QORPlugin.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,7 +18,7 @@ Dimensions ParseDimensions(const std::string& text, const std::string& option,
                            std::uint32_t minimum, std::uint32_t maximum, const char* example);
 
 // The limit of a PGU side: up to 2^21 pixels the warp's sampling loop ends.
-inline constexpr std::uint32_t kLargestPguSide = 1u << 21;
+inline constexpr std::uint32_t kLargestPguSide = QOR_MAX_PGU_SIDE;
 
 // A PGU resolution option (--pgu): each side from 1 to 2^21, 3 x width x height below 2^32.
 Dimensions ParsePguOption(const std::string& text);

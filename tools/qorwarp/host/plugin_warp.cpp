@@ -17,15 +17,6 @@ WarpingFile ReadChosenWarpingFile(const WarpChoice& choice) {
     return ReadUsableWarpingFile(choice.warping);
 }
 
-std::uint32_t ChooseAndWarn(const WarpingFile& file, const WarpChoice& choice,
-                            const Messages& messages) {
-    const ChosenSection chosen = ChooseSection(file.read.data, choice.section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
-    return chosen.index;
-}
-
 std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted) {
     const std::vector<std::string> names = plugin.AlgorithmNames();
     std::string known;
@@ -45,9 +36,10 @@ std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted)
 } // namespace
 
 PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
-    : file_(ReadChosenWarpingFile(choice)), section_(ChooseAndWarn(file_, choice, messages)),
-      plugin_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
-      algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
+    : file_(ReadChosenWarpingFile(choice)),
+      section_(ChooseSectionAndWarn(file_.read.data, choice.section, messages)),
+      pluginPath_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
+      plugin_(pluginPath_), algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),
       algorithmName_(plugin_.AlgorithmNames()[static_cast<std::size_t>(algorithm_)]),
       pguWidth_(choice.pgu.width), pguHeight_(choice.pgu.height),
       driverHeight_(choice.section.driverHeight.value_or(0.0)),
@@ -89,11 +81,7 @@ void PluginWarp::SetSectionValues(const SectionChoice& section) {
 
 void PluginWarp::ChooseSection(const SectionChoice& section, const Messages& messages) {
     CheckSectionChoice(section, false);
-    const ChosenSection chosen = qorwarp::ChooseSection(Data(), section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
-    section_ = chosen.index;
+    section_ = ChooseSectionAndWarn(Data(), section, messages);
     SetSectionValues(section);
 }
 

@@ -25,6 +25,7 @@ class PluginWarp {
     const qor::WarpingData& Data() const { return file_.read.data; }
     std::uint32_t Section() const { return section_; }
     const std::string& AlgorithmName() const { return algorithmName_; }
+    const std::filesystem::path& PluginPath() const { return pluginPath_; }
 
     // The RGB image warped into an RGB image of the PGU resolution. Throws ToolError naming the
     // source when the image has no pixels or is too large for the plug-in.
@@ -47,6 +48,7 @@ class PluginWarp {
 
     WarpingFile file_;
     std::uint32_t section_ = 0;
+    std::filesystem::path pluginPath_;
     PluginHost plugin_;
     std::int32_t algorithm_ = 0;
     std::string algorithmName_;

@@ -84,4 +84,11 @@ void WritePngFile(const std::filesystem::path& path, const Image& image) {
     WriteFileBytes(path, EncodePng(image));
 }
 
+Image ReadImageArgument(const std::string& argument) {
+    if (argument == "-") {
+        return DecodeImage(ReadStandardInput(), "standard input");
+    }
+    return ReadImageFile(PathOfText(argument));
+}
+
 } // namespace qorwarp

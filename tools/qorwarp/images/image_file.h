@@ -24,6 +24,9 @@ Image DecodeImage(std::span<const std::uint8_t> bytes, const std::string& source
 // An image file of any type the tool reads, whatever its name.
 Image ReadImageFile(const std::filesystem::path& path);
 
+// The image a command-line argument names: a file, or standard input for "-".
+Image ReadImageArgument(const std::string& argument);
+
 // The image in that type; quality (1 to 100) counts for JPEG only.
 std::vector<std::uint8_t> EncodeImage(const Image& image, ImageFormat format, int quality);
 

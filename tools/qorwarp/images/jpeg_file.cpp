@@ -1,32 +1,14 @@
 #include "images/jpeg_file.h"
 
 #include "common/tool_error.h"
+#include "images/stb_support.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <climits>
 #include <memory>
 
 namespace qorwarp {
-namespace {
-
-struct FreeStbImage {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-
-std::string FailureReason() {
-    const char* reason = stbi_failure_reason();
-    return reason != nullptr ? reason : "unknown reason";
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* begin = static_cast<const std::uint8_t*>(data);
-    bytes->insert(bytes->end(), begin, begin + size);
-}
-
-} // namespace
 
 Image DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& source) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -37,7 +19,7 @@ Image DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& source)
     int height = 0;
     int channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        throw ToolError("cannot read the JPEG image " + source + ": " + FailureReason() +
+        throw ToolError("cannot read the JPEG image " + source + ": " + StbFailureReason() +
                         ". Give an intact JPEG file.");
     }
     channels = channels == 1 ? 1 : 3;
@@ -47,7 +29,7 @@ Image DecodeJpeg(std::span<const std::uint8_t> bytes, const std::string& source)
     const std::unique_ptr<stbi_uc, FreeStbImage> pixels(
         stbi_load_from_memory(bytes.data(), length, &width, &height, &decodedChannels, channels));
     if (pixels == nullptr) {
-        throw ToolError("cannot decode the JPEG image " + source + ": " + FailureReason() +
+        throw ToolError("cannot decode the JPEG image " + source + ": " + StbFailureReason() +
                         ". Give an intact JPEG file.");
     }
     Image image;
@@ -63,7 +45,7 @@ std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
     const Image colour = image.channels == 1 ? image : ToRgb(image);
     std::vector<std::uint8_t> bytes;
     if (colour.width > 65535 || colour.height > 65535 ||
-        stbi_write_jpg_to_func(AppendBytes, &bytes, static_cast<int>(colour.width),
+        stbi_write_jpg_to_func(AppendStbBytes, &bytes, static_cast<int>(colour.width),
                                static_cast<int>(colour.height), static_cast<int>(colour.channels),
                                colour.pixels.data(), quality) == 0) {
         throw ToolError("cannot encode a JPEG image of " + std::to_string(image.width) + " x " +

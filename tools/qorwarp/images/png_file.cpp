@@ -1,8 +1,8 @@
 #include "images/png_file.h"
 
 #include "common/tool_error.h"
+#include "images/stb_support.h"
 
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <climits>
@@ -11,21 +11,6 @@
 
 namespace qorwarp {
 namespace {
-
-struct FreeStbImage {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-
-std::string FailureReason() {
-    const char* reason = stbi_failure_reason();
-    return reason != nullptr ? reason : "unknown reason";
-}
-
-void AppendBytes(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
-    const auto* begin = static_cast<const std::uint8_t*>(data);
-    bytes->insert(bytes->end(), begin, begin + size);
-}
 
 // The size in the header chunk, checked before the decoder sees it: the decoder's own refusal of a
 // large image does not say why.
@@ -61,14 +46,14 @@ Image DecodePng(std::span<const std::uint8_t> bytes, const std::string& source) 
     int height = 0;
     int channels = 0;
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        throw ToolError("cannot read the PNG image " + source + ": " + FailureReason() +
+        throw ToolError("cannot read the PNG image " + source + ": " + StbFailureReason() +
                         ". Give an intact PNG file.");
     }
     int decodedChannels = 0;
     const std::unique_ptr<stbi_uc, FreeStbImage> pixels(
         stbi_load_from_memory(bytes.data(), length, &width, &height, &decodedChannels, channels));
     if (pixels == nullptr) {
-        throw ToolError("cannot decode the PNG image " + source + ": " + FailureReason() +
+        throw ToolError("cannot decode the PNG image " + source + ": " + StbFailureReason() +
                         ". Give an intact PNG file.");
     }
     Image image;
@@ -90,7 +75,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image) {
                         std::to_string(image.channels) + " channels.");
     }
     std::vector<std::uint8_t> bytes;
-    if (stbi_write_png_to_func(AppendBytes, &bytes, static_cast<int>(image.width),
+    if (stbi_write_png_to_func(AppendStbBytes, &bytes, static_cast<int>(image.width),
                                static_cast<int>(image.height), static_cast<int>(image.channels),
                                image.pixels.data(), static_cast<int>(rowBytes)) == 0) {
         throw ToolError("cannot encode a PNG image of " + std::to_string(image.width) + " x " +
