@@ -20,7 +20,7 @@ struct GridLine {
 
 // Where the samples of one row segment land: the arithmetic of the warp, its test of the
 // destination and its rounding (half away from zero, written for the positive positions the grid
-// gives), without a branch, so that the compiler can do several samples at a time.
+// gives), in a pass of its own before the runs are added.
 struct Placement {
     float widthF;
     float heightF;

@@ -9,8 +9,12 @@
 #include "pictures/contact_sheet.h"
 #include "warping/section_search.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <future>
 #include <set>
+#include <thread>
 
 namespace qorwarp {
 namespace {
@@ -75,6 +79,37 @@ std::vector<SweepStep> ValueSteps(const std::vector<double>& values, bool height
     }
     return steps;
 }
+
+// Encoding a PNG takes longer than the warp: the images are encoded and written on other threads
+// while the plug-in (on this thread alone) warps the next ones.
+class BackgroundWrites {
+  public:
+    BackgroundWrites()
+        : most_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 9) - 1) {}
+
+    // The image must stay alive and unchanged until Finish.
+    void Write(const std::filesystem::path& path, const Image& image) {
+        if (pending_.size() >= most_) {
+            pending_.front().get();
+            pending_.pop_front();
+        }
+        pending_.push_back(
+            std::async(std::launch::async, [path, &image] { WritePngFile(path, image); }));
+    }
+
+    // Waits for every write; throws the first failure.
+    void Finish() {
+        while (!pending_.empty()) {
+            std::future<void> write = std::move(pending_.front());
+            pending_.pop_front();
+            write.get();
+        }
+    }
+
+  private:
+    std::size_t most_;
+    std::deque<std::future<void>> pending_;
+};
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -153,6 +188,8 @@ void RunSweepCommand(const SweepOptions& options) {
     warp.SetInput(input, options.input);
     double warpMilliseconds = 0.0;
     std::vector<ContactTile> tiles;
+    tiles.reserve(steps.size()); // the images stay in place while they are written
+    BackgroundWrites writes;
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const SweepStep& step = steps[index];
         warp.ChooseSection(step.section, messages);
@@ -160,7 +197,6 @@ void RunSweepCommand(const SweepOptions& options) {
         const Image& warped = warp.Run(options.input);
         const double milliseconds = MillisecondsSince(start);
         warpMilliseconds += milliseconds;
-        WritePngFile(step.output, warped);
         const std::uint32_t section = warp.Section();
         std::vector<std::string> label = {
             "SECTION " + std::to_string(section),
@@ -170,11 +206,13 @@ void RunSweepCommand(const SweepOptions& options) {
             label.insert(label.begin(), step.given);
         }
         tiles.push_back({warped, std::move(label)});
+        writes.Write(step.output, tiles.back().image);
         messages.Info("[" + std::to_string(index + 1) + "/" + std::to_string(steps.size()) + "] " +
                       DescribeSection(data, section) + " -> " + PathText(step.output) + ", " +
                       FormatMilliseconds(milliseconds));
     }
     WritePngFile(sheet, MakeContactSheet(tiles, kTileWidth));
+    writes.Finish();
     messages.Info("wrote " + PathText(sheet));
     const double total = MillisecondsSince(startAll);
     messages.Info("swept " + CountOf(steps.size(), stepNoun) + " at " +
