@@ -122,7 +122,12 @@ int main(int argc, char** argv) {
         command->allow_extras(); // reported by UsageMessage with a suggestion
     }
 
-    const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
+    std::vector<std::string> arguments;
+    try {
+        arguments = qorwarp::CommandLineArguments(argc, argv);
+    } catch (const qorwarp::UsageError& error) {
+        return Fail(kUsageStatus, error.what());
+    }
     if (arguments.size() >= 2 && (arguments[1] == "-V" || arguments[1] == "--version")) {
         if (arguments.size() > 2) {
             return Fail(kUsageStatus, arguments[1] + " takes no other arguments");
