@@ -203,62 +203,72 @@ void TakeByInputRow(const SampleRows& rows, std::uint32_t first, std::uint32_t e
     }
 }
 
-// What the build knows of a PGU pixel: the box's top-left input pixel, then, in the first walk,
-// the box's size and the samples taken, and in the second the place of the pixel's samples in the
-// records and how many have been added. Columns come in increasing u, so the first input column
-// is the box's left edge; a later column may reach the pixel from a higher input row, and the box
-// grows up.
-struct BoxSize {
-    std::uint16_t width;
-    std::uint16_t height;
-    std::uint32_t count;
-};
-
-struct RecordPlace {
-    std::uint32_t samplesAt;
-    std::uint32_t taken;
-};
-
+// What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
+// taken. Columns come in increasing u, so the first input column is the box's left edge; a later
+// column may reach the pixel from a higher input row, and the box grows up. While the box is at
+// most kFootprintFixedBoxSide on each side and the pixel takes at most 255 samples (held), the
+// counts of its input pixels are kept here too, row dy and column dx at dy x side + dx: for such
+// a pixel the first walk is the only one.
+constexpr std::uint32_t kHeldSide = kFootprintFixedBoxSide;
 struct PixelInBuild {
     std::uint32_t x0;
     std::uint32_t y0;
-    union {
-        BoxSize box;
-        RecordPlace record;
-    };
-};
+    std::uint16_t count;
+    std::uint8_t width;
+    std::uint8_t height;
+    std::uint8_t counts[kHeldSide * kHeldSide];
 
-// The first walk: each PGU pixel's box and count.
+    bool Reached() const { return x0 != kNoSampleYet; }
+    bool Held() const { return width <= kHeldSide && height <= kHeldSide && count <= 0xFFu; }
+};
+static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
+
+// The first walk: each PGU pixel's box and count, and the counts of every held box.
 struct BoxWalk {
     const SampleRows& rows;
     PixelInBuild* pixels;
     bool limitToFive;
     bool fits = true;
+    bool allHeld = true;
 
     bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         PixelInBuild& p = pixels[pixel];
         const std::uint32_t room =
-            limitToFive ? kNearestSampleLimit - p.box.count : kEveryRemainingSample;
+            limitToFive ? kNearestSampleLimit - p.count : kEveryRemainingSample;
         auto take = [&](std::uint32_t iy, std::uint32_t samples) {
-            if (p.x0 == kNoSampleYet) {
+            if (!p.Reached()) {
                 p.x0 = ix;
                 p.y0 = iy;
-                p.box = {1, 1, 0};
+                p.width = 1;
+                p.height = 1;
             }
             assert(ix >= p.x0);
-            const std::uint64_t width = std::max<std::uint64_t>(p.box.width, ix - p.x0 + 1u);
+            const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
             const std::uint32_t y0 = std::min(p.y0, iy);
             const std::uint64_t height =
-                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.box.height, iy + 1u) - y0;
-            const std::uint64_t count = std::uint64_t{p.box.count} + samples;
+                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
+            const std::uint64_t count = std::uint64_t{p.count} + samples;
             if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
                 count > kFootprintMostSamples) {
                 fits = false;
                 return;
             }
+            const std::uint32_t grownUp = p.y0 - y0;
             p.y0 = y0;
-            p.box = {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                     static_cast<std::uint32_t>(count)};
+            p.width = static_cast<std::uint8_t>(width);
+            p.height = static_cast<std::uint8_t>(height);
+            p.count = static_cast<std::uint16_t>(count);
+            if (!p.Held()) {
+                allHeld = false;
+                return;
+            }
+            if (grownUp > 0) {
+                std::memmove(p.counts + grownUp * kHeldSide, p.counts,
+                             (kHeldSide - grownUp) * kHeldSide);
+                std::memset(p.counts, 0, grownUp * kHeldSide);
+            }
+            std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+            held = static_cast<std::uint8_t>(held + samples);
         };
         TakeByInputRow(rows, first, end, room, take);
         return fits;
@@ -272,44 +282,49 @@ std::size_t SampleBytes(std::uint32_t count) {
 constexpr std::size_t kEmptyGroup = 0;
 constexpr std::size_t kOtherGroup = 1 + kFootprintFixedBoxSide * kFootprintFixedBoxSide;
 
-std::size_t GroupOf(std::uint32_t x0, const BoxSize& box) {
-    if (x0 == kNoSampleYet) {
+std::size_t GroupOf(const PixelInBuild& p) {
+    if (!p.Reached()) {
         return kEmptyGroup;
     }
-    if (box.width <= kFootprintFixedBoxSide && box.height <= kFootprintFixedBoxSide &&
-        SampleBytes(box.count) == 1) {
-        return 1 + (box.width - 1u) * kFootprintFixedBoxSide + (box.height - 1u);
+    if (p.width <= kFootprintFixedBoxSide && p.height <= kFootprintFixedBoxSide &&
+        SampleBytes(p.count) == 1) {
+        return 1 + (p.width - 1u) * kFootprintFixedBoxSide + (p.height - 1u);
     }
     return kOtherGroup;
 }
 
-std::size_t RecordBytes(std::uint32_t x0, const BoxSize& box) {
-    if (x0 == kNoSampleYet) {
+std::size_t RecordBytes(const PixelInBuild& p) {
+    if (!p.Reached()) {
         return kEmptyRecordBytes;
     }
-    return sizeof(FootprintHeader) + std::size_t{box.width} * box.height * SampleBytes(box.count);
+    return sizeof(FootprintHeader) + std::size_t{p.width} * p.height * SampleBytes(p.count);
 }
 
-// The second walk: each run's samples added into the records laid out after the first.
+// The second walk, where some box is not held: each run's samples added into the records laid out
+// after the first, each pixel's samples from samplesAt on.
+struct RecordPlace {
+    std::uint32_t samplesAt;
+    std::uint32_t taken;
+};
+
 struct FillWalk {
     const SampleRows& rows;
-    PixelInBuild* pixels;
+    const PixelInBuild* pixels;
+    RecordPlace* places;
     std::uint8_t* records;
     bool limitToFive;
 
     bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
-        PixelInBuild& p = pixels[pixel];
-        RecordPlace& record = p.record;
-        FootprintHeader header;
-        std::memcpy(&header, records + record.samplesAt - sizeof header, sizeof header);
+        const PixelInBuild& p = pixels[pixel];
+        RecordPlace& record = places[pixel];
         const std::uint32_t room =
             limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
         auto take = [&](std::uint32_t iy, std::uint32_t samples) {
-            assert(ix >= p.x0 && ix - p.x0 < header.boxWidth);
-            assert(iy >= p.y0 && iy - p.y0 < header.boxHeight);
-            const std::size_t place = (iy - p.y0) * std::size_t{header.boxWidth} + (ix - p.x0);
+            assert(ix >= p.x0 && ix - p.x0 < p.width);
+            assert(iy >= p.y0 && iy - p.y0 < p.height);
+            const std::size_t place = (iy - p.y0) * std::size_t{p.width} + (ix - p.x0);
             std::uint8_t* at = records + record.samplesAt;
-            if (SampleBytes(header.count) == 1) {
+            if (SampleBytes(p.count) == 1) {
                 at[place] = static_cast<std::uint8_t>(at[place] + samples);
             } else {
                 std::uint16_t wide;
@@ -320,7 +335,7 @@ struct FillWalk {
             record.taken += samples;
         };
         TakeByInputRow(rows, first, end, room, take);
-        assert(record.taken <= header.count);
+        assert(record.taken <= p.count);
         return true;
     }
 };
@@ -356,14 +371,12 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         return FootprintBuild::DoesNotFit; // nothing to keep: the warp writes no byte
     }
     SampleRows rows;
-    std::unique_ptr<PixelInBuild[]> pixels(new (std::nothrow) PixelInBuild[pixelCount]);
+    std::unique_ptr<PixelInBuild[]> pixels(new (std::nothrow) PixelInBuild[pixelCount]());
     if (!pixels || !BuildSampleRows(inputs, rows)) {
         return FootprintBuild::OutOfMemory;
     }
     for (std::size_t p = 0; p < pixelCount; ++p) {
         pixels[p].x0 = kNoSampleYet;
-        pixels[p].y0 = 0;
-        pixels[p].box = {0, 0, 0};
     }
     const SampleRunWalker walker(inputs, rows);
     const bool limitToFive = TakesFirstSamplesOnly(algorithm);
@@ -382,10 +395,10 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         return FootprintBuild::OutOfMemory;
     }
     const auto groupOfPixel = [&](std::size_t p) {
-        return p / inputs.pguWidth / bandRows * kGroups + GroupOf(pixels[p].x0, pixels[p].box);
+        return p / inputs.pguWidth / bandRows * kGroups + GroupOf(pixels[p]);
     };
     for (std::size_t p = 0; p < pixelCount; ++p) {
-        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p].x0, pixels[p].box);
+        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p]);
     }
     std::uint64_t bytes = 0;
     for (std::size_t g = 0; g < groups; ++g) {
@@ -399,33 +412,46 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     groupStarts[groups] = static_cast<std::uint32_t>(bytes);
     const auto recordBytes = static_cast<std::size_t>(bytes);
     std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
-    if (!records) {
+    std::unique_ptr<RecordPlace[]> places;
+    if (!boxWalk.allHeld) {
+        places.reset(new (std::nothrow) RecordPlace[pixelCount]);
+    }
+    if (!records || (!boxWalk.allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
-    // Each pixel's box size gives way to its record's place; groupBytes becomes each group's end.
+    // Each record in its place; groupBytes becomes each group's end. Where every box is held its
+    // counts are copied, otherwise the second walk adds them.
     for (std::size_t g = 0; g < groups; ++g) {
         groupBytes[g] = groupStarts[g];
     }
     for (std::size_t p = 0; p < pixelCount; ++p) {
+        const PixelInBuild& pixel = pixels[p];
         const std::uint32_t x = static_cast<std::uint32_t>(p % inputs.pguWidth);
         const std::uint32_t y = static_cast<std::uint32_t>(p / inputs.pguWidth);
         const std::uint32_t output = (inputs.pguHeight - 1u - y) * inputs.pguWidth + x;
-        const BoxSize box = pixels[p].box;
         const std::size_t at = static_cast<std::size_t>(groupBytes[groupOfPixel(p)]);
-        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p].x0, box);
-        if (pixels[p].x0 == kNoSampleYet) {
+        groupBytes[groupOfPixel(p)] += RecordBytes(pixel);
+        if (!pixel.Reached()) {
             std::memcpy(records.get() + at, &output, sizeof output);
             continue;
         }
-        const FootprintHeader header{output, pixels[p].y0 * inputs.inputWidth + pixels[p].x0,
-                                     static_cast<std::uint16_t>(box.count),
-                                     static_cast<std::uint8_t>(box.width),
-                                     static_cast<std::uint8_t>(box.height)};
+        const FootprintHeader header{output, pixel.y0 * inputs.inputWidth + pixel.x0, pixel.count,
+                                     pixel.width, pixel.height};
         std::memcpy(records.get() + at, &header, sizeof header);
-        pixels[p].record = {static_cast<std::uint32_t>(at + sizeof header), 0};
+        const std::size_t samplesAt = at + sizeof header;
+        if (!boxWalk.allHeld) {
+            places[p] = {static_cast<std::uint32_t>(samplesAt), 0};
+            continue;
+        }
+        for (std::uint32_t dy = 0; dy < pixel.height; ++dy) {
+            std::memcpy(records.get() + samplesAt + dy * pixel.width, pixel.counts + dy * kHeldSide,
+                        pixel.width);
+        }
     }
-    FillWalk fillWalk{rows, pixels.get(), records.get(), limitToFive};
-    walker.Walk(fillWalk);
+    if (!boxWalk.allHeld) {
+        FillWalk fillWalk{rows, pixels.get(), places.get(), records.get(), limitToFive};
+        walker.Walk(fillWalk);
+    }
 
     pguWidth_ = inputs.pguWidth;
     pguHeight_ = inputs.pguHeight;
