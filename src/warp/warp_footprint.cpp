@@ -206,9 +206,9 @@ void TakeByInputRow(const SampleRows& rows, std::uint32_t first, std::uint32_t e
 // What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
 // taken. Columns come in increasing u, so the first input column is the box's left edge; a later
 // column may reach the pixel from a higher input row, and the box grows up. While the box is at
-// most kFootprintFixedBoxSide on each side and the pixel takes at most 255 samples (held), the
-// counts of its input pixels are kept here too, row dy and column dx at dy x side + dx: for such
-// a pixel the first walk is the only one.
+// most kFootprintFixedBoxSide on each side and none of its input pixels is read by more than 255
+// of the pixel's samples (held), their counts are kept here too, row dy and column dx at
+// dy x side + dx: where every pixel is held the first walk is the only one.
 constexpr std::uint32_t kHeldSide = kFootprintFixedBoxSide;
 struct PixelInBuild {
     std::uint32_t x0;
@@ -216,10 +216,10 @@ struct PixelInBuild {
     std::uint16_t count;
     std::uint8_t width;
     std::uint8_t height;
+    bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale
     std::uint8_t counts[kHeldSide * kHeldSide];
 
     bool Reached() const { return x0 != kNoSampleYet; }
-    bool Held() const { return width <= kHeldSide && height <= kHeldSide && count <= 0xFFu; }
 };
 static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
 
@@ -258,7 +258,8 @@ struct BoxWalk {
             p.width = static_cast<std::uint8_t>(width);
             p.height = static_cast<std::uint8_t>(height);
             p.count = static_cast<std::uint16_t>(count);
-            if (!p.Held()) {
+            p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
+            if (p.outgrown) {
                 allHeld = false;
                 return;
             }
@@ -268,6 +269,11 @@ struct BoxWalk {
                 std::memset(p.counts, 0, grownUp * kHeldSide);
             }
             std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+            if (held + samples > 0xFFu) {
+                p.outgrown = true;
+                allHeld = false;
+                return;
+            }
             held = static_cast<std::uint8_t>(held + samples);
         };
         TakeByInputRow(rows, first, end, room, take);
@@ -443,9 +449,16 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
             places[p] = {static_cast<std::uint32_t>(samplesAt), 0};
             continue;
         }
+        std::uint8_t* samples = records.get() + samplesAt;
         for (std::uint32_t dy = 0; dy < pixel.height; ++dy) {
-            std::memcpy(records.get() + samplesAt + dy * pixel.width, pixel.counts + dy * kHeldSide,
-                        pixel.width);
+            if (SampleBytes(pixel.count) == 1) {
+                std::memcpy(samples + dy * pixel.width, pixel.counts + dy * kHeldSide, pixel.width);
+                continue;
+            }
+            for (std::uint32_t dx = 0; dx < pixel.width; ++dx) {
+                const std::uint16_t wide = pixel.counts[dy * kHeldSide + dx];
+                std::memcpy(samples + 2 * (dy * pixel.width + dx), &wide, sizeof wide);
+            }
         }
     }
     if (!boxWalk.allHeld) {
