@@ -88,6 +88,23 @@ TEST(WarpFootprint, GathersOtherGridSizesAndThinPGUs) {
     ExpectGathersAsReference(tall);
 }
 
+// Pictures shrunk onto a quarter and a sixteenth of the PGU: pixels averaging hundreds of samples,
+// boxes of more than four input pixels a side, input pixels read by more than 255 samples of one
+// pixel, beside boxes small enough to be counted in one walk.
+TEST(WarpFootprint, GathersPicturesShrunkOntoFewPixels) {
+    for (const double picture : {0.5, 0.25}) {
+        for (const std::uint32_t inputScale : {1u, 2u, 4u}) {
+            family::GridShape shape;
+            shape.picture = picture;
+            shape.upright = inputScale != 2u;
+            const std::uint32_t side = 48;
+            family::GridCase c{"shrunk", 64, side, 64 * inputScale / 2u, side * inputScale / 2u,
+                               shape};
+            ExpectGathersAsReference(c);
+        }
+    }
+}
+
 // Every quotient the gather can meet: for each count the sum with the largest remainder below
 // each multiple, and the largest sum.
 TEST(WarpFootprint, AverageIsTheIntegerQuotient) {
