@@ -306,8 +306,8 @@ std::size_t RecordBytes(const PixelInBuild& p) {
     return sizeof(FootprintHeader) + std::size_t{p.width} * p.height * SampleBytes(p.count);
 }
 
-// The second walk, where some box is not held: each run's samples added into the records laid out
-// after the first, each pixel's samples from samplesAt on.
+// The second walk, where some box is not held: the samples of each run reaching such a pixel added
+// into its record, from samplesAt on.
 struct RecordPlace {
     std::uint32_t samplesAt;
     std::uint32_t taken;
@@ -322,6 +322,9 @@ struct FillWalk {
 
     bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         const PixelInBuild& p = pixels[pixel];
+        if (!p.outgrown) {
+            return true; // its record is complete
+        }
         RecordPlace& record = places[pixel];
         const std::uint32_t room =
             limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
@@ -425,8 +428,8 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!records || (!boxWalk.allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
-    // Each record in its place; groupBytes becomes each group's end. Where every box is held its
-    // counts are copied, otherwise the second walk adds them.
+    // Each record in its place; groupBytes becomes each group's end. The counts of every held box
+    // are copied; the second walk adds those of the others.
     for (std::size_t g = 0; g < groups; ++g) {
         groupBytes[g] = groupStarts[g];
     }
@@ -445,7 +448,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
                                      pixel.width, pixel.height};
         std::memcpy(records.get() + at, &header, sizeof header);
         const std::size_t samplesAt = at + sizeof header;
-        if (!boxWalk.allHeld) {
+        if (pixel.outgrown) {
             places[p] = {static_cast<std::uint32_t>(samplesAt), 0};
             continue;
         }
