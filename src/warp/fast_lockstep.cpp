@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <iterator>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -217,9 +218,8 @@ template <bool kRising> class Lockstep {
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
-        if ((occupied_ | corrected_) == 0) {
-            return row;
-        }
+        // Every lane of the group is in one slot, so some slot is occupied.
+        assert(occupied_ != 0);
         const auto low = static_cast<std::uint32_t>(std::countr_zero(occupied_ | corrected_));
         const std::uint32_t high = low + 1u;
         const std::uint32_t window = 3u << low;
