@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 
 namespace qorwarp::test {
 namespace {
@@ -31,13 +30,18 @@ Image SmoothPicture() {
     return image;
 }
 
+// The figure of the line "PSNR <spaces> <value> dB" that preview prints.
 double PrintedPsnr(const std::string& output) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("PSNR +([0-9.]+) dB"))) {
-        ADD_FAILURE() << "no PSNR in: " << output;
-        return 0.0;
+    const std::size_t label = output.find("PSNR ");
+    if (label != std::string::npos) {
+        const std::size_t value = output.find_first_not_of(' ', label + 4);
+        const std::size_t end = output.find(" dB", value);
+        if (value != std::string::npos && end != std::string::npos && end > value) {
+            return std::stod(output.substr(value, end - value));
+        }
     }
-    return std::stod(match[1]);
+    ADD_FAILURE() << "no PSNR in: " << output;
+    return 0.0;
 }
 
 // One section whose grid puts input column x on PGU column x and input row y on PGU row y: the

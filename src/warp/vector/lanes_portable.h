@@ -271,17 +271,16 @@ inline Int4 SmallFactor(std::uint32_t n) {
 }
 
 inline Int4 MultiplyBySmallFactor(Int4 v, Int4 factor) {
-    // The signed products of the 16-bit halves, added in 32 bits (wrapping, as the SSE2 form does
-    // in its one overflowing case).
+    // The signed products of the 16-bit halves (each within 32 bits), added modulo 2^32 as the
+    // SSE2 form adds them (it wraps in its one overflowing case, -2^15 x -2^15 twice).
     using detail::High;
     using detail::Low;
     using detail::SignedHalf;
     Int4 r;
     for (int k = 0; k < 4; ++k) {
-        const std::int64_t sum =
-            std::int64_t{SignedHalf(Low(v.lane[k]))} * SignedHalf(Low(factor.lane[k])) +
-            std::int64_t{SignedHalf(High(v.lane[k]))} * SignedHalf(High(factor.lane[k]));
-        r.lane[k] = static_cast<std::uint32_t>(sum);
+        const std::int32_t low = SignedHalf(Low(v.lane[k])) * SignedHalf(Low(factor.lane[k]));
+        const std::int32_t high = SignedHalf(High(v.lane[k])) * SignedHalf(High(factor.lane[k]));
+        r.lane[k] = static_cast<std::uint32_t>(low) + static_cast<std::uint32_t>(high);
     }
     return r;
 }
