@@ -100,6 +100,46 @@ typedef struct QORPluginLibrary {
 #define QOR_NUL_TERMINATED ((size_t)-1)
 #define QOR_INVALID_TEXT ((size_t)-1)
 
+/* Reads the UTF-8 character at the start of utf8, from the available bytes (up to the NUL for
+ * QOR_NUL_TERMINATED; at least 1). Returns its length in bytes, 1 to 4, with its code point in
+ * *codePoint, or 0 when the bytes there are no well-formed UTF-8 character (then *codePoint is
+ * left as it is). */
+QOR_LOADER_FUNCTION size_t QORReadUtf8Character(const char* utf8, size_t available,
+                                                unsigned long* codePoint) {
+    const unsigned char* bytes = (const unsigned char*)utf8;
+    const unsigned int lead = bytes[0];
+    const size_t sequence = lead < 0x80u                    ? 1
+                            : lead >= 0xC0u && lead < 0xE0u ? 2
+                            : lead >= 0xE0u && lead < 0xF0u ? 3
+                            : lead >= 0xF0u && lead < 0xF8u ? 4
+                                                            : 0;
+    unsigned long code = sequence == 1   ? lead
+                         : sequence == 2 ? (lead & 0x1Fu)
+                         : sequence == 3 ? (lead & 0x0Fu)
+                                         : (lead & 0x07u);
+    size_t k;
+    if (sequence == 0) {
+        return 0;
+    }
+    for (k = 1; k < sequence; ++k) {
+        const unsigned int next = available == QOR_NUL_TERMINATED || k < available
+                                      ? bytes[k]
+                                      : 0u; /* past the end: no continuation byte */
+        if ((next & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    /* Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8. */
+    if ((sequence == 2 && code < 0x80u) || (sequence == 3 && code < 0x800u) ||
+        (sequence == 4 && code < 0x10000ul) || (code >= 0xD800u && code <= 0xDFFFu) ||
+        code > 0x10FFFFul) {
+        return 0;
+    }
+    *codePoint = code;
+    return sequence;
+}
+
 /* Converts UTF-8 to the interface's text. Reads length bytes, or up to the NUL for
  * QOR_NUL_TERMINATED. Returns the number of code units of the whole text, without the NUL, or
  * QOR_INVALID_TEXT for bytes that are no valid UTF-8. Writes to text only when capacity is not 0:
@@ -113,32 +153,11 @@ QOR_LOADER_FUNCTION size_t QORUtf8ToText(const char* utf8, size_t length, QORCha
     size_t written = 0;
     int full = capacity == 0;
     while (length == QOR_NUL_TERMINATED ? bytes[in] != 0 : in < length) {
-        const unsigned int lead = bytes[in];
-        size_t sequence = lead < 0x80u                    ? 1
-                          : lead >= 0xC0u && lead < 0xE0u ? 2
-                          : lead >= 0xE0u && lead < 0xF0u ? 3
-                          : lead >= 0xF0u && lead < 0xF8u ? 4
-                                                          : 0;
-        unsigned long code = sequence == 1   ? lead
-                             : sequence == 2 ? (lead & 0x1Fu)
-                             : sequence == 3 ? (lead & 0x0Fu)
-                                             : (lead & 0x07u);
-        size_t k;
+        unsigned long code = 0;
+        const size_t sequence = QORReadUtf8Character(
+            utf8 + in, length == QOR_NUL_TERMINATED ? QOR_NUL_TERMINATED : length - in, &code);
         size_t units;
-        for (k = 1; k < sequence; ++k) {
-            const unsigned int next = length == QOR_NUL_TERMINATED || in + k < length
-                                          ? bytes[in + k]
-                                          : 0u; /* past the end: no continuation byte */
-            if ((next & 0xC0u) != 0x80u) {
-                sequence = 0;
-                break;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        /* Overlong forms, surrogates and code points beyond Unicode are no valid UTF-8. */
-        if (sequence == 0 || (sequence == 2 && code < 0x80u) || (sequence == 3 && code < 0x800u) ||
-            (sequence == 4 && code < 0x10000ul) || (code >= 0xD800u && code <= 0xDFFFu) ||
-            code > 0x10FFFFul) {
+        if (sequence == 0) {
             if (capacity != 0) {
                 text[0] = 0;
             }
@@ -362,6 +381,34 @@ QOR_LOADER_FUNCTION int QORLoadPlugin(const char* utf8Path, QORPluginLibrary* pl
 #undef QOR_LOADER_LOOK_UP
 
 #ifdef __cplusplus
+}
+
+#include <string>
+
+/* For hosts in C++: a whole text converted into a string, measured and then converted. Each reads
+ * length units, or up to the NUL for QOR_NUL_TERMINATED, and answers false, with the string empty,
+ * for what is no valid text. */
+template <typename To, typename From>
+static inline bool QORConvertWholeText(size_t (*convert)(const From*, size_t, To*, size_t),
+                                       const From* from, size_t length, std::basic_string<To>& to) {
+    const size_t units = convert(from, length, NULL, 0);
+    if (units == QOR_INVALID_TEXT) {
+        to.clear();
+        return false;
+    }
+    to.assign(units + 1, To()); /* room for the NUL the conversion writes */
+    convert(from, length, &to[0], units + 1);
+    to.resize(units);
+    return true;
+}
+
+static inline bool QORUtf8ToTextString(const char* utf8, size_t length,
+                                       std::basic_string<QORChar>& text) {
+    return QORConvertWholeText(QORUtf8ToText, utf8, length, text);
+}
+
+static inline bool QORTextToUtf8String(const QORChar* text, size_t length, std::string& utf8) {
+    return QORConvertWholeText(QORTextToUtf8, text, length, utf8);
 }
 #endif
 

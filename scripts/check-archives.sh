@@ -19,7 +19,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 
-sample=(--pgu 800x480 --height 1200 --rotation 0)
+sample=(--pgu 800x480 --height 1200 --rotation 0 --quiet)
 "$linux_build/tools/qorwarp/qorwarp" warp --warping "$root/examples/sample.warp" \
     --input "$root/examples/test-card.png" --output expected.png "${sample[@]}" >/dev/null
 

@@ -8,6 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$root/build-windows"
 linux_build="${QOR_LINUX_BUILD_DIR:-$root/build}" # the Linux suite's build
 "$root/scripts/setup.sh"
+source "$root/scripts/utf8-locale.sh"
 
 # A Wine prefix of this build's own, created once before anything runs under Wine (test discovery
 # runs the test programs while the build goes on, in parallel), and one Wine server kept running

@@ -51,12 +51,10 @@ __attribute__((destructor)) void LibraryUnloaded() {
 std::FILE* OpenFileForReading(const WideChar* path) {
     // The path's UTF-8 bytes, by the conversion hosts use; a path with an unpaired surrogate names
     // no file.
-    const std::size_t length = QORTextToUtf8(path, QOR_NUL_TERMINATED, nullptr, 0);
-    if (length == QOR_INVALID_TEXT) {
+    std::string utf8;
+    if (!QORTextToUtf8String(path, QOR_NUL_TERMINATED, utf8)) {
         return nullptr;
     }
-    std::string utf8(length, '\0');
-    QORTextToUtf8(path, QOR_NUL_TERMINATED, utf8.data(), length + 1);
     std::FILE* file = std::fopen(utf8.c_str(), "rb");
     if (file == nullptr) {
         return nullptr;

@@ -54,7 +54,55 @@ TEST(TextConversion, EncodesEveryLengthOfCharacterBothWays) {
         ASSERT_EQ(c.utf8.size(), QORTextToUtf8(wide.c_str(), QOR_NUL_TERMINATED, utf8, 32));
         EXPECT_EQ(c.utf8, std::string(utf8));
         EXPECT_EQ(c.utf8.size(), QORTextToUtf8(wide.data(), wide.size(), nullptr, 0));
+
+        // The whole text into a string, as C++ hosts convert, over a string that held text.
+        std::basic_string<QORChar> wholeText = TextOf({0x55, 0x55, 0x55});
+        ASSERT_TRUE(QORUtf8ToTextString(c.utf8.data(), c.utf8.size(), wholeText));
+        EXPECT_EQ(wide, wholeText);
+        std::string wholeUtf8 = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+        ASSERT_TRUE(QORTextToUtf8String(wide.c_str(), QOR_NUL_TERMINATED, wholeUtf8));
+        EXPECT_EQ(c.utf8, wholeUtf8);
     }
+}
+
+// One character at a time: its length and code point, whatever follows it.
+TEST(TextConversion, ReadsOneCharacter) {
+    const struct {
+        std::string bytes;
+        std::size_t length;
+        unsigned long codePoint;
+    } characters[] = {
+        {std::string(1, '\0'), 1, 0},     {"Az", 1, 0x41},
+        {"\xC2\x80\x80", 2, 0x80},        {"\xC3\xB6z", 2, 0xF6},
+        {"\xE2\x86\x92", 3, 0x2192},      {"\xEF\xBF\xBF\xC3", 3, 0xFFFF},
+        {"\xF0\x90\x80\x80", 4, 0x10000}, {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+    };
+    for (const auto& c : characters) {
+        SCOPED_TRACE(c.codePoint);
+        unsigned long codePoint = 0x55;
+        EXPECT_EQ(c.length, QORReadUtf8Character(c.bytes.data(), c.bytes.size(), &codePoint));
+        EXPECT_EQ(c.codePoint, codePoint);
+    }
+
+    const std::pair<const char*, std::string> refused[] = {
+        {"continuation byte", "\x80z"},          {"two-byte overlong", "\xC1\xBF"},
+        {"three-byte overlong", "\xE0\x9F\xBF"}, {"encoded surrogate", "\xED\xB0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},  {"lead byte before ASCII", "\xE2\x86z"},
+        {"five-byte lead", "\xF8\x88\x80\x80"},  {"cut at the NUL", std::string("\xE2\0\x92", 3)},
+    };
+    for (const auto& [what, bytes] : refused) {
+        SCOPED_TRACE(what);
+        unsigned long codePoint = 0x55;
+        EXPECT_EQ(0u, QORReadUtf8Character(bytes.data(), bytes.size(), &codePoint));
+        EXPECT_EQ(0x55u, codePoint);
+    }
+
+    // No byte beyond those available is read, nor beyond the NUL of a NUL-terminated text.
+    const char arrow[] = "\xE2\x86\x92";
+    unsigned long codePoint = 0;
+    EXPECT_EQ(0u, QORReadUtf8Character(arrow, 2, &codePoint));
+    EXPECT_EQ(3u, QORReadUtf8Character(arrow, QOR_NUL_TERMINATED, &codePoint));
+    EXPECT_EQ(0u, QORReadUtf8Character("\xE2\x86", QOR_NUL_TERMINATED, &codePoint));
 }
 
 TEST(TextConversion, RefusesBytesThatAreNoUtf8) {
@@ -79,6 +127,9 @@ TEST(TextConversion, RefusesBytesThatAreNoUtf8) {
         EXPECT_EQ(QOR_INVALID_TEXT, QORUtf8ToText(bytes.data(), bytes.size(), text, 16));
         EXPECT_EQ(0, text[0]);
         EXPECT_EQ(QOR_INVALID_TEXT, QORUtf8ToText(bytes.c_str(), QOR_NUL_TERMINATED, nullptr, 0));
+        std::basic_string<QORChar> whole = TextOf({0x55});
+        EXPECT_FALSE(QORUtf8ToTextString(bytes.data(), bytes.size(), whole));
+        EXPECT_TRUE(whole.empty());
     }
 }
 
@@ -97,6 +148,9 @@ TEST(TextConversion, RefusesUnpairedSurrogates) {
         EXPECT_EQ(QOR_INVALID_TEXT, QORTextToUtf8(wide.data(), wide.size(), utf8, 16));
         EXPECT_EQ(0, utf8[0]);
         EXPECT_EQ(QOR_INVALID_TEXT, QORTextToUtf8(wide.c_str(), QOR_NUL_TERMINATED, nullptr, 0));
+        std::string whole = "xx";
+        EXPECT_FALSE(QORTextToUtf8String(wide.data(), wide.size(), whole));
+        EXPECT_TRUE(whole.empty());
     }
 }
 
@@ -109,6 +163,9 @@ TEST(TextConversion, ReadsExactlyTheLengthGiven) {
     EXPECT_EQ((Units{0x61, 0, 0x62, 0xF6}), UnitsOf(text, 4));
     EXPECT_EQ(1u, QORUtf8ToText(bytes, QOR_NUL_TERMINATED, text, 8));
     EXPECT_EQ(QOR_INVALID_TEXT, QORUtf8ToText(bytes, 4, text, 8)); // cut inside U+00F6
+    std::basic_string<QORChar> whole;
+    ASSERT_TRUE(QORUtf8ToTextString(bytes, 5, whole));
+    EXPECT_EQ((Units{0x61, 0, 0x62, 0xF6}), UnitsOf(whole.data(), whole.size()));
 
     const std::basic_string<QORChar> pair = TextOf({0x61, 0xD83D, 0xDE00});
     char utf8[8];

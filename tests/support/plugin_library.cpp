@@ -6,27 +6,20 @@
 namespace qor::test {
 
 Text ToText(std::string_view utf8) {
-    const std::size_t length = QORUtf8ToText(utf8.data(), utf8.size(), nullptr, 0);
-    if (length == QOR_INVALID_TEXT) {
+    Text text;
+    if (!QORUtf8ToTextString(utf8.data(), utf8.size(), text)) {
         std::fprintf(stderr, "no valid UTF-8: %.*s\n", static_cast<int>(utf8.size()), utf8.data());
         std::abort();
     }
-    Text text(length, QORChar{});
-    QORUtf8ToText(utf8.data(), utf8.size(), text.data(), length + 1);
     return text;
 }
 
 std::string FromText(const QORChar* text) {
-    if (text == nullptr) {
-        return {};
-    }
-    const std::size_t length = QORTextToUtf8(text, QOR_NUL_TERMINATED, nullptr, 0);
-    if (length == QOR_INVALID_TEXT) {
+    std::string utf8;
+    if (text != nullptr && !QORTextToUtf8String(text, QOR_NUL_TERMINATED, utf8)) {
         std::fprintf(stderr, "an interface text with an unpaired surrogate\n");
         std::abort();
     }
-    std::string utf8(length, '\0');
-    QORTextToUtf8(text, QOR_NUL_TERMINATED, utf8.data(), length + 1);
     return utf8;
 }
 

@@ -28,6 +28,18 @@ TEST(Version, NamesTheToolAndThePluginItLoads) {
     }
 }
 
+#ifdef _WIN32
+// The UTF-16 command line can hold an unpaired surrogate, which no UTF-8 text does: qorwarp names
+// the argument as a usage error rather than open a file of another name.
+TEST(CommandLine, RefusesAnArgumentWithAnUnpairedSurrogate) {
+    const std::wstring path = std::wstring(L"section") + static_cast<wchar_t>(0xD800) + L".warp";
+    const ProgramResult run =
+        RunProgram(QORWARP_PROGRAM, std::vector<std::wstring>{L"inspect", path});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(Contains(run.output, "argument 2 is no valid Unicode text")) << run.output;
+}
+#endif
+
 TEST(Help, IsThereForEverySubcommand) {
     for (const char* command :
          {"warp", "inspect", "draw", "make-sample", "sweep", "stream", "preview", "density"}) {

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #ifdef _WIN32
+#include "plugin_library.h"
+
 #include <windows.h>
 #else
 #include <cstdio>
@@ -22,18 +24,6 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 #ifdef _WIN32
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    return wide;
-}
 
 // One argument as the C runtime splits a command line: in quotes, with backslashes doubled where
 // they precede a quote.
@@ -82,11 +72,21 @@ std::string Quoted(const std::string& argument) {
 
 ProgramResult RunProgram(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments, const ProgramStreams& streams) {
+    std::vector<std::wstring> wide;
+    for (const std::string& argument : arguments) {
+        wide.push_back(qor::test::ToText(argument));
+    }
+    return RunProgram(program, wide, streams);
+}
+
+ProgramResult RunProgram(const std::filesystem::path& program,
+                         const std::vector<std::wstring>& arguments,
+                         const ProgramStreams& streams) {
     ProgramResult result;
     std::wstring commandLine = Quoted(program.wstring());
-    for (const std::string& argument : arguments) {
+    for (const std::wstring& argument : arguments) {
         commandLine += L' ';
-        commandLine += Quoted(Wide(argument));
+        commandLine += Quoted(argument);
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;

@@ -30,6 +30,13 @@ ProgramResult RunProgram(const std::filesystem::path& program,
                          const std::vector<std::string>& arguments,
                          const ProgramStreams& streams = {});
 
+#ifdef _WIN32
+// Windows: the arguments as the UTF-16 of the command line, also those that no UTF-8 holds.
+ProgramResult RunProgram(const std::filesystem::path& program,
+                         const std::vector<std::wstring>& arguments,
+                         const ProgramStreams& streams = {});
+#endif
+
 // The running test program's process ID.
 unsigned long CurrentProcessId();
 

@@ -123,7 +123,12 @@ int main(int argc, char** argv) {
     }
     app.footer("Each subcommand lists its options with 'qorwarp SUBCOMMAND --help'.");
 
-    const std::vector<std::string> arguments = qorwarp::CommandLineArguments(argc, argv);
+    std::vector<std::string> arguments;
+    try {
+        arguments = qorwarp::CommandLineArguments(argc, argv);
+    } catch (const qorwarp::UsageError& error) {
+        return Fail(kUsageStatus, error.what());
+    }
     if (arguments.size() >= 2 && (arguments[1] == "-V" || arguments[1] == "--version")) {
         if (arguments.size() > 2) {
             return Fail(kUsageStatus, arguments[1] + " takes no other arguments");

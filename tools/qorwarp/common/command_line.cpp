@@ -1,39 +1,33 @@
 #include "common/command_line.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "common/tool_error.h"
+
+#include "QORPluginLoader.h"
 
 #include <shellapi.h>
 #endif
 
 namespace qorwarp {
-namespace {
-
-#ifdef _WIN32
-std::string Utf8(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.pop_back(); // the terminating null
-    return text;
-}
-#endif
-
-} // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 #ifdef _WIN32
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide != nullptr) {
-        std::vector<std::string> arguments;
-        for (int i = 0; i < count; ++i) {
-            arguments.push_back(Utf8(wide[i]));
+        const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
+        std::vector<std::string> arguments(size);
+        std::size_t invalid = size;
+        for (std::size_t i = 0; i < size && invalid == size; ++i) {
+            if (!QORTextToUtf8String(wide[i], QOR_NUL_TERMINATED, arguments[i])) {
+                invalid = i;
+            }
         }
         LocalFree(wide);
+        if (invalid != size) {
+            throw UsageError("argument " + std::to_string(invalid) +
+                             " is no valid Unicode text (it holds an unpaired UTF-16 surrogate)");
+        }
         return arguments;
     }
 #endif
