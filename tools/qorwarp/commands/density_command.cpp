@@ -21,7 +21,7 @@ CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options) {
     AddPguOption(*command, options.pgu);
     AddSectionOptions(*command, options.section, true);
     AddAlgorithmOption(*command, options.algorithm);
-    command->add_option("-o,--output", options.output, "Output heat map, written as PNG")
+    command->add_option("-o,--output", options.output, "Output heat map, .png")
         ->type_name("PATH")
         ->required();
     AddForceOption(*command, options.force);
@@ -31,6 +31,7 @@ CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options) {
 
 void RunDensityCommand(const DensityOptions& options) {
     CheckSectionChoice(options.section, true);
+    CheckPngOutputName("--output", options.output);
     const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
     ReadFiles reads;

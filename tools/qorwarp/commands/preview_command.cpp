@@ -43,13 +43,13 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
             "The original input image: print the PSNR and the largest error, write a difference "
             "map")
         ->type_name("IMAGE");
-    command->add_option("-o,--output", options.output, "Output view, written as PNG")
+    command->add_option("-o,--output", options.output, "Output view, .png")
         ->type_name("PATH")
         ->required();
     command
         ->add_option_function<std::string>(
             "--difference", [&options](const std::string& path) { options.difference = path; },
-            "Output difference map, written as PNG (default: VIEW-difference.png beside the view)")
+            "Output difference map, .png (default: VIEW-difference.png beside the view)")
         ->type_name("PATH");
     command
         ->add_option_function<std::string>(
@@ -70,6 +70,10 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
 
 void RunPreviewCommand(const PreviewOptions& options) {
     CheckSectionChoice(options.section, true);
+    CheckPngOutputName("--output", options.output);
+    if (options.difference) {
+        CheckPngOutputName("--difference", *options.difference);
+    }
     const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
     ReadFiles reads;
