@@ -149,11 +149,12 @@ void RunStreamCommand(const StreamOptions& options) {
                   FramesPerSecond(frames, seconds) + " frames per second (Run alone " +
                   FramesPerSecond(frames, runSeconds) + ")");
     if (reader.TrailingBytes() != 0) {
-        throw ToolError(
-            inputName + " ends with a partial frame of " + std::to_string(reader.TrailingBytes()) +
-            " bytes (a " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-            " frame has " + std::to_string(frame.pixels.size()) + "); the " +
-            CountOf(frames, "whole frame") + " before it were written. Check --input-size.");
+        throw ToolError(inputName + " ends with a partial frame of " +
+                        std::to_string(reader.TrailingBytes()) + " bytes (a " +
+                        std::to_string(size.width) + " x " + std::to_string(size.height) +
+                        " frame has " + std::to_string(frame.pixels.size()) + "); " +
+                        CountOf(frames, "whole frame") + " before it " +
+                        (frames == 1 ? "was" : "were") + " written. Check --input-size.");
     }
 }
 
