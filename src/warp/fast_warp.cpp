@@ -558,9 +558,10 @@ FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm,
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
         std::uint64_t{RowSegmentCapacity(inputs)} * (sizeof(CellCorners) + sizeof(SegmentLines)) +
         std::uint64_t{FourCellsCount(RowSegmentCapacity(inputs))} * sizeof(FourCells) +
-        (algorithm == 0 ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
+        (TakesFirstSamplesOnly(algorithm) ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
         PixelSumsBytes(std::uint64_t{sizes.ringColumns} * inputs.pguHeight,
-                       std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0);
+                       std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
+                       TakesFirstSamplesOnly(algorithm));
     return sizes;
 }
 
@@ -617,17 +618,18 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
                                                     SegmentLines[RowSegmentCapacity(inputs)]);
     if (!corners || !cells || !columnLines || !BuildSampleRows(inputs, rows) ||
-        (algorithm == 0 && !AllocateColumnPixels(columnPixels, inputs)) ||
-        (algorithm != 0 && !AllocateColumnPrefix(prefix, inputs, rows)) ||
+        (TakesFirstSamplesOnly(algorithm) && !AllocateColumnPixels(columnPixels, inputs)) ||
+        (!TakesFirstSamplesOnly(algorithm) && !AllocateColumnPrefix(prefix, inputs, rows)) ||
         !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight, sizes.ringColumns,
-                           std::uint64_t{sizes.columnSamples} * sizes.rowSamples, algorithm == 0)) {
+                           std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
+                           TakesFirstSamplesOnly(algorithm))) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
 
     const auto pguWidthF = static_cast<float>(inputs.pguWidth);
     const auto pguHeightF = static_cast<float>(inputs.pguHeight);
     FastWarp warp{inputs,
-                  algorithm == 0,
+                  TakesFirstSamplesOnly(algorithm),
                   pguWidthF,
                   pguHeightF,
                   ScaleOf(inputs.pguWidth),
@@ -655,7 +657,7 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
             WriteAverages(sums, inputs.pguWidth, inputs.pguHeight,
                           FinishedBefore(finished, gridColumn, inputs.pguWidth), output);
         }
-        if (algorithm == 0) {
+        if (TakesFirstSamplesOnly(algorithm)) {
             warp.Column(column);
         } else {
             if (run.count != 0 && !run.Takes(column)) {

@@ -97,7 +97,7 @@ struct ReferenceWarp {
         const std::uint32_t source = 3u * (iy * in.inputWidth + ix);
         PixelAccumulator& pixel = accumulators[static_cast<std::uint32_t>(oy) * in.pguWidth +
                                                static_cast<std::uint32_t>(ox)];
-        if (limitToFiveSamples && pixel.count > 4) {
+        if (limitToFiveSamples && pixel.count >= kNearestSampleLimit) {
             return;
         }
         pixel.sum[0] += in.input[source];
@@ -121,7 +121,7 @@ std::uint32_t WarpImageReference(const WarpInputs& inputs, std::int32_t algorith
     }
 
     ReferenceWarp warp{inputs,
-                       algorithm == 0,
+                       TakesFirstSamplesOnly(algorithm),
                        accumulators.get(),
                        static_cast<float>(width),
                        static_cast<float>(height),

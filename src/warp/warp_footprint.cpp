@@ -28,7 +28,6 @@ static_assert(sizeof(FootprintHeader) == 12);
 constexpr std::size_t kEmptyRecordBytes = sizeof(std::uint32_t);
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
-constexpr std::uint32_t kNearestSampleLimit = 5;
 constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
 
 // (sum x ceil(2^32 / count)) >> 32 is the integer quotient while sum x (count - 1) < 2^32: the
@@ -45,8 +44,7 @@ constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> MakeReciprocals(
 }
 constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> kReciprocals = MakeReciprocals();
 
-// The rounded destination of a sample, before the test against the PGU; a position that is not a
-// number (a grid cell of zero width or height) has none.
+// The rounded destination of a sample, before the test against the PGU.
 struct Destination {
     std::int64_t x;
     std::int64_t y;
@@ -138,9 +136,8 @@ class SampleRunWalker {
         const float ty = rows_.ty[j];
         const float scaledX = (line.spanX * ty + line.topX) * scaleX_;
         const float scaledY = (line.spanY * ty + line.topY) * scaleY_;
-        if (scaledX != scaledX || scaledY != scaledY) {
-            return kNoDestination;
-        }
+        // Finite: the walk passes over columns and row segments whose weight is not a number.
+        assert(scaledX == scaledX && scaledY == scaledY);
         return {RoundHalfAwayFromZero(scaledX), RoundHalfAwayFromZero(scaledY)};
     }
 
@@ -150,38 +147,34 @@ class SampleRunWalker {
     }
 
     // The first sample after `first` whose destination differs from `here` (or `limit`), with its
-    // destination in `next`: a step of the last run's length, doubling steps, then halving ones.
+    // destination in `next`. The runs of one column through one cell keep nearly one length: the
+    // sample after the last run's length and its neighbours are probed first, then doubling steps
+    // from there and halving ones.
     std::uint32_t RunEnd(const CellLine& line, std::uint32_t first, const Destination& here,
                          std::uint32_t guess, std::uint32_t limit, Destination& next) const {
-        std::uint32_t same = first;
-        std::uint32_t other = limit;
-        for (std::uint32_t step = guess; same + step < limit; step *= 2u) {
-            const Destination probe = At(line, same + step);
+        std::uint32_t same = first;  // reaches `here`
+        std::uint32_t other = limit; // does not, or the end of the row segment
+        const auto differs = [&](std::uint32_t j) {
+            const Destination probe = At(line, j);
             if (probe != here) {
-                other = same + step;
+                other = j;
                 next = probe;
-                break;
+                return true;
             }
-            same += step;
+            same = j;
+            return false;
+        };
+        const std::uint32_t guessed = first + guess;
+        if (guessed < limit && !differs(guessed) && guessed + 1u < limit &&
+            !differs(guessed + 1u)) {
+            for (std::uint32_t step = guess; same + step < limit && !differs(same + step);
+                 step *= 2u) {
+            }
         }
-        if (other - same > 1u) {
-            const Destination probe = At(line, other - 1u);
-            if (probe == here) {
-                same = other - 1u;
-            } else {
-                other -= 1u;
-                next = probe;
-            }
+        for (int probe = 0; probe < 2 && other - same > 1u && differs(other - 1u); ++probe) {
         }
         while (other - same > 1u) {
-            const std::uint32_t middle = same + (other - same) / 2u;
-            const Destination probe = At(line, middle);
-            if (probe == here) {
-                same = middle;
-            } else {
-                other = middle;
-                next = probe;
-            }
+            differs(same + (other - same) / 2u);
         }
         return other;
     }
@@ -373,7 +366,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         pixels[p].box = {0, 0, 0};
     }
     const SampleRunWalker walker(inputs, rows);
-    const bool limitToFive = algorithm == 0;
+    const bool limitToFive = TakesFirstSamplesOnly(algorithm);
     BoxWalk boxWalk{rows, pixels.get(), limitToFive};
     if (!walker.Walk(boxWalk)) {
         return FootprintBuild::DoesNotFit;

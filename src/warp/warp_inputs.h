@@ -42,6 +42,16 @@ constexpr WarpInputs MakeWarpInputs(ImageSize pgu, ImageSize inputSize, const st
 // with a non-empty PGU, or a grid of fewer than 2 columns or rows.
 std::uint32_t CheckWarpInputs(const WarpInputs& inputs);
 
+// The algorithms of the catalogue, by their index: under Nearest each PGU pixel averages its first
+// kNearestSampleLimit samples (in the order u, then v), under Bilinear all of them. The warps take
+// the index Run received; any index but Nearest's warps as Bilinear.
+enum class Algorithm : std::int32_t { Nearest = 0, Bilinear = 1 };
+inline constexpr std::uint32_t kNearestSampleLimit = 5;
+
+constexpr bool TakesFirstSamplesOnly(std::int32_t algorithm) {
+    return algorithm == static_cast<std::int32_t>(Algorithm::Nearest);
+}
+
 // The sample step constant: the float nearest 0.1.
 inline constexpr std::uint32_t kSampleStepBits = 0x3DCCCCCDu;
 
