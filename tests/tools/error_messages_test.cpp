@@ -17,9 +17,11 @@ struct FailingCall {
     std::vector<std::string> messageParts;
 };
 
-// An output that does not exist: the calls fail before they would write it.
+// An output that does not exist: the calls fail before they would write it. The name is this
+// process's own, so that test runs of other builds on the machine cannot meet it.
 std::filesystem::path UnwrittenOutput() {
-    return std::filesystem::temp_directory_path() / "qorwarp-never-written.png";
+    return std::filesystem::temp_directory_path() /
+           ("qorwarp-never-written-" + std::to_string(CurrentProcessId()) + ".png");
 }
 
 std::vector<Argument> WarpArguments(std::vector<Argument> changes,
