@@ -65,7 +65,7 @@ extern "C" {
 
 /* Statuses. The message of each is what GetErrorDescription answers. */
 #define QOR_STATUS_OK 0
-#define QOR_STATUS_OPENCL_ERROR 1                   /* "OpenCL error" (never returned) */
+#define QOR_STATUS_OPENCL_ERROR 1                   /* never returned; "CL_UNKNOWN_ERROR" */
 #define QOR_STATUS_NO_ALGORITHM_DEFINED 2           /* "No algorithm defined" */
 #define QOR_STATUS_ALGO_INDEX_OUT_OF_BOUNDS 3       /* "Algo index out of bounds" */
 #define QOR_STATUS_EMPTY_OR_INCONSISTENT_DATA 4     /* "Empty or inconsistent data" */

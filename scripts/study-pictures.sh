@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the plug-in and qorwarp, then makes the pictures of docs/qorwarp-studies.md from the
+# Builds the plug-in and qorwarp, then makes the pictures of docs/qorwarp.md (its studies) from the
 # bundled sample: the contact sheet of a sweep, the driver's view of the warped test card with its
 # difference map, and the density map under "Bilinear". ffmpeg (scripts/packages/video.txt)
 # reduces each to a palette of a few dozen colours, so that they stay small.

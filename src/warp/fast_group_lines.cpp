@@ -6,9 +6,9 @@ namespace qor {
 namespace {
 
 // One coordinate's lines of four lanes from their values on the top and the bottom grid row;
-// lanes from `lanes` on are left alone.
+// lanes from `usedLanes` on are left alone.
 void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::uint32_t outside,
-                   const FourSpans& spans, std::uint32_t lanes, AxisLine* const* out) {
+                   const FourSpans& spans, std::uint32_t usedLanes, AxisLine* const* out) {
     const lanes::Float4 d = lanes::Subtract(bottom, top);
     const lanes::Float4 factor = lanes::SplatFloat(scale);
     const lanes::Float4 z0 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t0), top), factor);
@@ -28,7 +28,7 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
     // The estimate's slope, used only where the category changes (elsewhere it may be infinite
     // or not a number, which nothing reads).
     lanes::DivideByWidenedDifferences(spans.steps, z1, z0, perUnit);
-    for (std::uint32_t k = 0; k < lanes; ++k) {
+    for (std::uint32_t k = 0; k < usedLanes; ++k) {
         const bool rising = lasts[k] >= firsts[k];
         const std::uint32_t changes = rising ? lasts[k] - firsts[k] : firsts[k] - lasts[k];
         *out[k] = {slopes[k],
@@ -52,19 +52,19 @@ lanes::Float4 Along(lanes::Float4 left, lanes::Float4 right, lanes::Float4 tx) {
 
 // Both lines of four lanes, from their cells' corners (each a vector over the lanes).
 void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&corners)[8],
-                          lanes::Float4 tx, const FourSpans& spans, std::uint32_t lanes,
+                          lanes::Float4 tx, const FourSpans& spans, std::uint32_t usedLanes,
                           SegmentLines* lines) {
     // corners: p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y.
     AxisLine* xs[4];
     AxisLine* ys[4];
-    for (std::uint32_t k = 0; k < lanes; ++k) {
+    for (std::uint32_t k = 0; k < usedLanes; ++k) {
         xs[k] = &lines[k].x;
         ys[k] = &lines[k].y;
     }
     MakeFourLines(Along(corners[0], corners[2], tx), Along(corners[4], corners[6], tx),
-                  frame.scaleX, frame.width, spans, lanes, xs);
+                  frame.scaleX, frame.width, spans, usedLanes, xs);
     MakeFourLines(Along(corners[1], corners[3], tx), Along(corners[5], corners[7], tx),
-                  frame.scaleY, frame.height, spans, lanes, ys);
+                  frame.scaleY, frame.height, spans, usedLanes, ys);
 }
 
 void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
@@ -88,13 +88,14 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
         SetSpan(spans, k, segment);
     }
     for (std::uint32_t base = 0; base < count; base += 4u) {
-        const std::uint32_t lanes = std::min(count - base, 4u);
+        const std::uint32_t usedLanes = std::min(count - base, 4u);
         // Lanes beyond the group repeat its last weight.
         alignas(16) float weights[4];
         for (std::uint32_t k = 0; k < 4u; ++k) {
-            weights[k] = tx[base + std::min(k, lanes - 1u)];
+            weights[k] = tx[base + std::min(k, usedLanes - 1u)];
         }
-        MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, lanes, lines + base);
+        MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, usedLanes,
+                             lines + base);
     }
 }
 
@@ -102,14 +103,14 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
                    std::uint32_t count, FourCells* cells) {
     for (std::uint32_t base = 0; base < count; base += 4u) {
         FourCells& four = cells[base / 4u];
-        four.lanes = std::min(count - base, 4u);
+        four.usedLanes = std::min(count - base, 4u);
         // Lanes beyond the column's segments repeat its last one.
         alignas(16) float points[2][4][4];
         alignas(16) float t0[4];
         alignas(16) float t1[4];
         four.spans = FourSpans{};
         for (std::uint32_t k = 0; k < 4u; ++k) {
-            const std::uint32_t s = base + std::min(k, four.lanes - 1u);
+            const std::uint32_t s = base + std::min(k, four.usedLanes - 1u);
             const auto [p00, p01, p10, p11] = corners[s];
             const float top[4] = {p00.x, p00.y, p01.x, p01.y};
             const float bottom[4] = {p10.x, p10.y, p11.x, p11.y};
@@ -141,7 +142,7 @@ void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32
     const lanes::Float4 weight = lanes::SplatFloat(tx);
     for (std::uint32_t base = 0; base < count; base += 4u) {
         const FourCells& four = cells[base / 4u];
-        MakeFourSegmentLines(frame, four.corners, weight, four.spans, four.lanes, lines + base);
+        MakeFourSegmentLines(frame, four.corners, weight, four.spans, four.usedLanes, lines + base);
     }
 }
 

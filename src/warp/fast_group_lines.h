@@ -44,7 +44,7 @@ struct FourSpans {
 struct FourCells {
     lanes::Float4 corners[8];
     FourSpans spans;
-    std::uint32_t lanes;
+    std::uint32_t usedLanes;
 };
 
 // How many FourCells `count` row segments take.

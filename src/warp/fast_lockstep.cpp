@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <iterator>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -26,11 +27,11 @@ constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
 // The number of lanes set in a mask of up to 16 lanes, a byte at a time from a table (no
 // population-count instruction on the baseline).
 constexpr auto kLanesInByte = [] {
-    std::array<std::uint8_t, 256> lanes{};
+    std::array<std::uint8_t, 256> counts{};
     for (std::uint32_t byte = 1; byte < 256; ++byte) {
-        lanes[byte] = static_cast<std::uint8_t>(lanes[byte >> 1] + (byte & 1u));
+        counts[byte] = static_cast<std::uint8_t>(counts[byte >> 1] + (byte & 1u));
     }
-    return lanes;
+    return counts;
 }();
 static_assert(kLockstepLanes <= 16);
 
@@ -217,9 +218,8 @@ template <bool kRising> class Lockstep {
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
-        if ((occupied_ | corrected_) == 0) {
-            return row;
-        }
+        // Every lane of the group is in one slot, so some slot is occupied.
+        assert(occupied_ != 0);
         const auto low = static_cast<std::uint32_t>(std::countr_zero(occupied_ | corrected_));
         const std::uint32_t high = low + 1u;
         const std::uint32_t window = 3u << low;
@@ -238,8 +238,8 @@ template <bool kRising> class Lockstep {
         std::uint32_t lowLanes = lanesIn_[low];
         std::uint32_t highLanes = lanesIn_[high];
         // A lane count as the factor the steps are scaled by.
-        const auto factorOf = [](std::uint32_t lanes) {
-            return kShortSteps ? lanes::SmallFactor(lanes) : Factor(lanes);
+        const auto factorOf = [](std::uint32_t members) {
+            return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
         };
         const auto scaled = [](lanes::Int4 step, lanes::Int4 factor) {
             return kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
@@ -447,12 +447,12 @@ template <bool kRising> class Lockstep {
                 (ReachedAt(guess + 1u, boundary) & late) == late);
     }
 
-    // Whether a lane of `lanes` has a change still to settle one sample before the guess or at
+    // Whether a lane of `mask` has a change still to settle one sample before the guess or at
     // it, which the steady run would settle on the wrong side of the lane's crossing.
-    bool ChangesNear(std::uint32_t guess, std::uint32_t lanes) const {
+    bool ChangesNear(std::uint32_t guess, std::uint32_t mask) const {
         for (std::uint32_t e = nextChange_; e < changeCount_ && changes_[e].sample <= guess; ++e) {
             const ColumnChange& change = changes_[e];
-            if (!change.done && change.sample + 1u >= guess && ((lanes >> change.lane) & 1u) != 0) {
+            if (!change.done && change.sample + 1u >= guess && ((mask >> change.lane) & 1u) != 0) {
                 return true;
             }
         }
@@ -462,11 +462,11 @@ template <bool kRising> class Lockstep {
     // What a slot's run to the guess is off by for its lanes that cross one sample before the
     // guess or one after (pixels of those two samples); its next row is off by as much the other
     // way.
-    static lanes::Int4 NearOffset(std::uint32_t lanes, std::uint32_t early, std::uint32_t late,
+    static lanes::Int4 NearOffset(std::uint32_t inSlot, std::uint32_t early, std::uint32_t late,
                                   lanes::Int4 pixelBefore, lanes::Int4 pixelAt) {
         // At most kLockstepLanes copies of a pixel.
-        return lanes::Subtract(TimesFewPixels(pixelAt, LanesIn(lanes & late)),
-                               TimesFewPixels(pixelBefore, LanesIn(lanes & early)));
+        return lanes::Subtract(TimesFewPixels(pixelAt, LanesIn(inSlot & late)),
+                               TimesFewPixels(pixelBefore, LanesIn(inSlot & early)));
     }
 
     // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
@@ -549,9 +549,9 @@ template <bool kRising> class Lockstep {
         // Each boundary in turn, over the lanes that still cross it.
         const std::uint32_t count = group_.count;
         const bool rightFirst = group_.lines[0].x.rising;
-        std::uint32_t lanes[kLockstepLanes];
+        std::uint32_t order[kLockstepLanes];
         for (std::uint32_t k = 0; k < count; ++k) {
-            lanes[k] = rightFirst ? count - 1u - k : k;
+            order[k] = rightFirst ? count - 1u - k : k;
         }
         // Local copies: the changes' stores may alias any member.
         const float* const ty = ty_;
@@ -563,12 +563,12 @@ template <bool kRising> class Lockstep {
         for (std::uint32_t passed = 1; remaining != 0; ++passed) {
             std::uint32_t kept = 0;
             for (std::uint32_t k = 0; k < remaining; ++k) {
-                const std::uint32_t lane = lanes[k];
+                const std::uint32_t lane = order[k];
                 const AxisLine& line = group_.lines[lane].x;
                 if (passed > line.changes) {
                     continue;
                 }
-                lanes[kept] = lane;
+                order[kept] = lane;
                 kept += passed < line.changes ? 1u : 0u;
                 const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
                                           line.CategoryAfter(passed) - xLow, false};
@@ -665,15 +665,15 @@ template <bool kRising> class Lockstep {
         std::uint32_t offSlots = 0;
         for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const std::uint32_t lanes = slotLanes_[slot];
-            const lanes::Int4 offset = NearOffset(lanes, early, late, pixelBefore, pixelAt);
+            const std::uint32_t inSlot = slotLanes_[slot];
+            const lanes::Int4 offset = NearOffset(inSlot, early, late, pixelBefore, pixelAt);
             lanes::Int4 run = lanes::Add(Times(step, factor_[slot]), offset);
             if (((corrected >> slot) & 1u) != 0) {
                 run = lanes::Add(run, corrections_[slot]);
             }
             AddRow(slot, row, run);
             corrections_[slot] = lanes::Subtract(lanes::Zero(), offset);
-            offSlots |= (lanes & (early | late)) != 0 ? 1u << slot : 0u;
+            offSlots |= (inSlot & (early | late)) != 0 ? 1u << slot : 0u;
         }
         corrected_ = offSlots;
         previous_ = atGuess;

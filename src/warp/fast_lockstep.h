@@ -30,9 +30,9 @@ struct LockstepTarget {
     std::uint32_t pguHeight;
 };
 
-// Adds the group's samples of the segment to the pixel sums, exactly as sample by sample. False
-// (nothing added) when the lanes spread over more destination columns than it keeps slots for;
-// the caller then follows each lane on its own.
+// Adds the group's samples of the segment to the pixel sums, exactly as the reference adds them.
+// False (nothing added) when the lanes spread over more destination columns than it keeps slots
+// for; the caller then follows each lane on its own.
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target);
 
 } // namespace qor

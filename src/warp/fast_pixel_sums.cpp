@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -70,11 +71,10 @@ std::uint64_t CompleteWords(std::uint64_t cellCount, bool limitToFiveSamples) {
     return limitToFiveSamples ? (cellCount + 63u) / 64u + 1u : 0;
 }
 
-// Clears the bits of cells first to first + count - 1.
+// Clears the bits of cells first to first + count - 1, at least one: ZeroColumns clears whole
+// columns of at least one cell.
 void ClearBits(std::uint64_t* bits, std::size_t first, std::size_t count) {
-    if (count == 0) {
-        return;
-    }
+    assert(count != 0);
     const std::size_t last = first + count - 1u;
     const std::uint64_t from = ~std::uint64_t{0} << (first % 64);
     const std::uint64_t upTo = ~std::uint64_t{0} >> (63u - last % 64);
@@ -157,7 +157,7 @@ bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t heigh
            sums.spills && sums.complete;
 }
 
-void ZeroColumns(PixelSums& sums, std::size_t columnEnd) {
+void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
     // A few columns more than asked: the warp goes on to them next in a smooth grid. Columns
     // already averaged are done.
     constexpr std::size_t kColumnsAhead = 8;

@@ -77,10 +77,6 @@ inline void MarkComplete(std::uint64_t* bits, std::size_t cell, bool complete = 
     bits[cell / 64] |= std::uint64_t{complete} << (cell % 64);
 }
 
-inline void MarkComplete(PixelSums& sums, std::size_t cell, bool complete = true) {
-    MarkComplete(sums.complete.get(), cell, complete);
-}
-
 inline bool IsComplete(const std::uint64_t* bits, std::size_t cell) {
     return ((bits[cell / 64] >> (cell % 64)) & 1u) != 0;
 }
@@ -132,12 +128,12 @@ bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t heigh
                        std::uint32_t ringColumns, std::uint64_t sampleCount,
                        bool limitToFiveSamples);
 
-void ZeroColumns(PixelSums& sums, std::size_t columnEnd);
+void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept;
 
 // Makes the cells of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
 // them. Every cell must be made ready before it is read or added to, and, in a ring, no column may
 // be made ready while the one ringColumns before it is not yet averaged.
-inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) {
+inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
     if (columnEnd > sums.zeroedColumns) {
         ZeroColumns(sums, columnEnd);
     }
@@ -161,12 +157,8 @@ inline void AddRun(PixelSums& sums, std::size_t pixel, lanes::Int4 run) {
     AddRunTo(sums, sums.cells.get() + pixel, run);
 }
 
-// Under "Nearest": how many samples the pixel holds, and adding `taken` samples whose channels
-// add up to `channels` (packed as in a FiveCell).
-inline std::uint32_t SampleCount(const PixelSums& sums, std::size_t pixel) {
-    return static_cast<std::uint32_t>(sums.fiveCells[pixel] >> kFiveCountShift);
-}
-
+// Under "Nearest": adding `taken` samples whose channels add up to `channels` (packed as in a
+// FiveCell).
 inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t channels,
                            std::uint32_t taken) {
     sums.fiveCells[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);

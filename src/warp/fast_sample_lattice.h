@@ -10,7 +10,7 @@ namespace qor {
 
 // What one column of samples shares: its grid-column neighbours, the weight between them and the
 // input column it reads. A column is regular when c1 > c0; otherwise its weight is not a number
-// (or infinite) and its samples need the sample-by-sample treatment.
+// and every one of its samples is dropped.
 struct SampleColumn {
     std::uint32_t c0;
     std::uint32_t c1;

@@ -80,26 +80,19 @@ struct FastWarp {
             FindCorners(column);
             MakeColumnLines(Frame(), cells, rows.segmentCount, column.tx, columnLines);
         }
-        for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
+        // A column or row segment whose weight is not a number (its upper neighbour coincides
+        // with the lower one, which happens only where the position is that neighbour exactly, so
+        // the weight is 0 / 0) has no sample with a position: every one of them is dropped.
+        for (std::uint32_t s = 0; column.regular && s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
-            if (column.regular && segment.r1 > segment.r0) {
+            if (segment.r1 > segment.r0) {
                 FollowSegment(columnLines[s].x, columnLines[s].y, segment.first, segment.end);
-            } else {
-                SampleBySample(column, segment);
             }
         }
     }
 
     LineFrame Frame() const { return {scaleX, scaleY, in.pguWidth, in.pguHeight, rows.ty.get()}; }
 
-    // The column's positions on the cell's top and bottom grid rows, interpolated along each row
-    // exactly as the reference does.
-    struct CellEdges {
-        float topX;
-        float topY;
-        float bottomX;
-        float bottomY;
-    };
     // The grid points around each segment's cell, kept while the columns stay between the same
     // two grid columns (hundreds of them in a row).
     void FindCorners(const SampleColumn& column) {
@@ -118,16 +111,6 @@ struct FastWarp {
     const CellCorners& Corners(const SampleColumn& column, const RowSegment& segment) {
         FindCorners(column);
         return corners[&segment - rows.segments.get()];
-    }
-
-    static CellEdges Edges(const CellCorners& corners, float tx) {
-        const auto [p00, p01, p10, p11] = corners;
-        return {(p01.x - p00.x) * tx + p00.x, (p01.y - p00.y) * tx + p00.y,
-                (p11.x - p10.x) * tx + p10.x, (p11.y - p10.y) * tx + p10.y};
-    }
-
-    CellEdges Edges(const SampleColumn& column, const RowSegment& segment) {
-        return Edges(Corners(column, segment), column.tx);
     }
 
     // Where the Y line of the segment [first, end) reaches each row after its first: the first
@@ -276,11 +259,7 @@ struct FastWarp {
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
             if (segment.r1 > segment.r0) {
-                GroupSegment(group, segment);
-            } else {
-                for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-                    SampleBySample(group.columns[lane], segment);
-                }
+                GroupSegment(group, segment); // the others' samples are all dropped (see Column)
             }
         }
     }
@@ -494,44 +473,6 @@ struct FastWarp {
             first += kLongestRun;
         }
         AddRun(sums, pixel, lanes::Subtract(PrefixAt(prefix, end), PrefixAt(prefix, first)));
-    }
-
-    // Every sample on its own, operation by operation: for columns and rows whose weight is not a
-    // number or infinite (an upper neighbour that coincides with the lower one).
-    void SampleBySample(const SampleColumn& column, const RowSegment& segment) {
-        const auto [topX, topY, bottomX, bottomY] = Edges(column, segment);
-        for (std::uint32_t j = segment.first; j < segment.end; ++j) {
-            const float ty = rows.ty[j];
-            const float scaledX = ((bottomX - topX) * ty + topX) * scaleX;
-            const float scaledY = ((bottomY - topY) * ty + topY) * scaleY;
-            // Beyond the PGU or not a number: dropped. An infinite weight can make a position
-            // minus infinity, which has no pixel either.
-            if (!(scaledX <= pguWidthF) || !(scaledY <= pguHeightF) || !(scaledX >= 0.0f) ||
-                !(scaledY >= 0.0f)) {
-                continue;
-            }
-            const std::int64_t ox = RoundHalfAwayFromZero(scaledX);
-            const std::int64_t oy = RoundHalfAwayFromZero(scaledY);
-            if (ox >= in.pguWidth || oy >= in.pguHeight) {
-                continue;
-            }
-            const std::size_t pixel =
-                ColumnStart(sums, static_cast<std::size_t>(ox)) + static_cast<std::size_t>(oy);
-            PrepareColumns(sums, static_cast<std::size_t>(ox) + 1u);
-            const std::uint8_t* source = in.input + 3u * (rows.iy[j] * in.inputWidth + column.ix);
-            if (limitToFiveSamples) {
-                const std::uint32_t held = SampleCount(sums, pixel);
-                if (held < 5) {
-                    AddFiveSamples(sums, pixel,
-                                   std::uint64_t{source[0]} | std::uint64_t{source[1]} << 16 |
-                                       std::uint64_t{source[2]} << 32,
-                                   1);
-                    MarkComplete(sums, pixel, held == 4);
-                }
-                continue;
-            }
-            AddRun(sums, pixel, lanes::Ints(source[0], source[1], source[2], kCountUnit));
-        }
     }
 };
 

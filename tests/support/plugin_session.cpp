@@ -63,8 +63,12 @@ std::string StdoutCapture::Text() {
 void PluginSession::SetUp() {
     plugin = LoadPluginLibrary();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Named after the test and made unique, so that builds testing at the same time on one
+    // machine never share a folder.
+    std::random_device random;
     directory = std::filesystem::temp_directory_path() /
-                (std::string("qor-test-") + info->test_suite_name() + "-" + info->name());
+                (std::string("qor-test-") + info->test_suite_name() + "-" + info->name() + "-" +
+                 std::to_string(random()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
 }

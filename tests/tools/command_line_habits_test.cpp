@@ -41,7 +41,8 @@ TEST(CommandLine, RefusesAnArgumentWithAnUnpairedSurrogate) {
 #endif
 
 TEST(Help, IsThereForEverySubcommand) {
-    for (const char* command : {"warp", "inspect", "draw", "make-sample"}) {
+    for (const char* command :
+         {"warp", "inspect", "draw", "make-sample", "sweep", "stream", "preview", "density"}) {
         const ProgramResult run = RunQorwarp({command, "-h"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(Contains(run.output, std::string("Usage: qorwarp ") + command)) << run.output;

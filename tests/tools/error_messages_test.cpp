@@ -17,9 +17,11 @@ struct FailingCall {
     std::vector<std::string> messageParts;
 };
 
-// An output that does not exist: the calls fail before they would write it.
+// An output that does not exist: the calls fail before they would write it. The name is this
+// process's own, so that test runs of other builds on the machine cannot meet it.
 std::filesystem::path UnwrittenOutput() {
-    return std::filesystem::temp_directory_path() / "qorwarp-never-written.png";
+    return std::filesystem::temp_directory_path() /
+           ("qorwarp-never-written-" + std::to_string(CurrentProcessId()) + ".png");
 }
 
 std::vector<Argument> WarpArguments(std::vector<Argument> changes,
@@ -136,6 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "--output", "grid.bmp"},
                     kUsage,
                     {"ending in .png or .svg"}},
+        FailingCall{"PreviewViewNamedAsAnotherType",
+                    {"preview", "-w", ExamplePath("sample.warp"), "--height", "1200", "-i",
+                     ExamplePath("test-card.png"), "-o", "view.jpg"},
+                    kUsage,
+                    {"--output view.jpg: give a file name ending in .png"}},
+        FailingCall{"PreviewDifferenceMapNamedAsAnotherType",
+                    {"preview", "-w", ExamplePath("sample.warp"), "--height", "1200", "-i",
+                     ExamplePath("test-card.png"), "--compare", ExamplePath("test-card.png"), "-o",
+                     UnwrittenOutput(), "--difference", "difference.ppm"},
+                    kUsage,
+                    {"--difference difference.ppm: give a file name ending in .png"}},
+        // The figures go to standard output: "-" is no way to ask for the heat map there.
+        FailingCall{"DensityMapToStandardOutput",
+                    {"density", "-w", ExamplePath("sample.warp"), "--pgu", "80x48", "--height",
+                     "1200", "-o", "-"},
+                    kUsage,
+                    {"--output -: give a file name ending in .png"}},
         FailingCall{"NoSubcommand",
                     {},
                     kUsage,

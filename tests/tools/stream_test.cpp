@@ -87,6 +87,11 @@ TEST_P(StreamOfFrames, WritesEveryFrameAsASingleWarpWouldAndCountsThem) {
                                              " ends with a partial frame of " +
                                              std::to_string(stream.trailingBytes) + " bytes"))
             << run.output;
+        const std::string written =
+            stream.frames == 1
+                ? std::string("; 1 whole frame before it was written")
+                : "; " + std::to_string(stream.frames) + " whole frames before it were written";
+        EXPECT_TRUE(Contains(run.output, written)) << run.output;
     }
 
     const std::string output = FileBytes(folder / "out.rgb");
@@ -104,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StreamCase{"three_frames", 64, 40, "nearest", 3, 0},
                     // Another input size and algorithm in a second invocation.
                     StreamCase{"other_size_bilinear", 97, 61, "bilinear", 2, 0},
-                    StreamCase{"partial_last_frame", 64, 40, "nearest", 2, 1000}),
+                    StreamCase{"partial_last_frame", 64, 40, "nearest", 2, 1000},
+                    StreamCase{"one_frame_then_a_partial_one", 64, 40, "nearest", 1, 1000}),
     [](const testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
 
 TEST(StreamOfFrames, RefusesAnExistingOutputWithoutForce) {

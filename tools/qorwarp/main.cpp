@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     for (CLI::App* command : app.get_subcommands({})) {
         command->allow_extras(); // reported by UsageMessage with a suggestion
     }
+    app.footer("Each subcommand lists its options with 'qorwarp SUBCOMMAND --help'.");
 
     std::vector<std::string> arguments;
     try {

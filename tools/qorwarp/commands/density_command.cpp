@@ -16,13 +16,14 @@ namespace qorwarp {
 
 CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "density", "Map how many samples each PGU pixel takes in, and the holes no sample reaches "
-                   "inside the grid.");
+        "density", "Map how many samples each PGU pixel takes in, and the holes inside the grid.");
     AddWarpingOption(*command, options.warping, false);
     AddPguOption(*command, options.pgu);
     AddSectionOptions(*command, options.section, true);
     AddAlgorithmOption(*command, options.algorithm);
-    command->add_option("-o,--output", options.output, "The heat map, PNG")->required();
+    command->add_option("-o,--output", options.output, "Output heat map, .png")
+        ->type_name("PATH")
+        ->required();
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);
     return command;
@@ -30,6 +31,7 @@ CLI::App* AddDensityCommand(CLI::App& app, DensityOptions& options) {
 
 void RunDensityCommand(const DensityOptions& options) {
     CheckSectionChoice(options.section, true);
+    CheckPngOutputName("--output", options.output);
     const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
     ReadFiles reads;

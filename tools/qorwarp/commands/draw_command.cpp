@@ -55,16 +55,21 @@ CLI::App* AddDrawCommand(CLI::App& app, DrawOptions& options) {
     AddWarpingOption(*command, options.warping, true);
     AddSectionOptions(*command, options.section, true);
     AddPguOption(*command, options.pgu);
-    command->add_option("-o,--output", options.output, "Picture file, .png or .svg")->required();
-    command->add_option_function<std::string>(
-        "-i,--input", [&options](const std::string& path) { options.input = path; },
-        "Also draw this image, warped through the section, under the grid");
+    command->add_option("-o,--output", options.output, "Output picture, .png or .svg")
+        ->type_name("PATH")
+        ->required();
+    command
+        ->add_option_function<std::string>(
+            "-i,--input", [&options](const std::string& path) { options.input = path; },
+            "Input image to warp through the section and draw under the grid")
+        ->type_name("IMAGE");
     AddAlgorithmOption(*command, options.algorithm);
     command
         ->add_option("--scale", options.scale,
-                     "Picture pixels per PGU pixel (default: the picture is about 1000 pixels "
-                     "wide)")
-        ->check(CLI::Range(0.01, 16.0));
+                     "Picture pixels per PGU pixel, 0.01 to 16 (default: 1, or what brings the "
+                     "picture's longer side within 400 to 2000 pixels)")
+        ->check(CLI::Range(0.01, 16.0).description(""))
+        ->type_name("S");
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);
     return command;

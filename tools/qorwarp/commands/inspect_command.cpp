@@ -127,8 +127,8 @@ CLI::App* AddInspectCommand(CLI::App& app, InspectOptions& options) {
         "inspect", "Read a warping file as the plug-in does and list its sections and warnings.");
     AddWarpingOption(*command, options.warping, true);
     AddOptionalPguOption(*command, options.pgu,
-                         "Check the grid values against this PGU resolution, WIDTHxHEIGHT");
-    command->add_flag("--json", options.json, "Print one JSON document");
+                         "PGU resolution, such as 800x480: warn of grid points beyond it");
+    command->add_flag("--json", options.json, "Print the report as one JSON document");
     return command;
 }
 

@@ -15,15 +15,22 @@ CLI::App* AddMakeSampleCommand(CLI::App& app, MakeSampleOptions& options) {
     CLI::App* command = app.add_subcommand(
         "make-sample", "Write a synthetic head-up display warping file and a test card.");
     command->add_option("-w,--warping", options.warping, "Warping file to write")
+        ->type_name("FILE")
         ->capture_default_str();
-    command->add_option("--test-card", options.testCard, "Test card PNG to write")
+    command->add_option("--test-card", options.testCard, "Test card to write, PNG")
+        ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("--pgu", options.pgu, "PGU resolution the grid fills")
+    command->add_option("--pgu", options.pgu, "PGU resolution that the grids fill")
+        ->type_name("WxH")
         ->capture_default_str();
-    command->add_option("--grid", options.grid, "Grid points, COLUMNSxROWS")->capture_default_str();
+    command->add_option("--grid", options.grid, "Grid points, columns x rows")
+        ->type_name("CxR")
+        ->capture_default_str();
     command->add_option("--sections", options.sections, "Number of sections")
+        ->type_name("N")
         ->capture_default_str();
-    command->add_option("--card-size", options.cardSize, "Test card size WIDTHxHEIGHT")
+    command->add_option("--card-size", options.cardSize, "Test card size")
+        ->type_name("WxH")
         ->capture_default_str();
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);

@@ -29,31 +29,40 @@ std::filesystem::path DifferencePath(const PreviewOptions& options) {
 
 CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "preview", "Show a PGU image as the driver sees it: carried back through the section's "
-                   "grid into the input's geometry; with --compare, what the warp costs.");
+        "preview", "Show a PGU image as the driver sees it; with --compare, what the warp costs.");
     AddWarpingOption(*command, options.warping, false);
     AddSectionOptions(*command, options.section, true);
     command
         ->add_option("-i,--input", options.input,
                      "PGU image (a warped output), - for standard input")
+        ->type_name("IMAGE")
         ->required();
-    command->add_option_function<std::string>(
-        "--compare", [&options](const std::string& path) { options.compare = path; },
-        "The original input image: print the PSNR and the largest error, write a difference map");
-    command->add_option("-o,--output", options.output, "The view, PNG")->required();
-    command->add_option_function<std::string>(
-        "--difference", [&options](const std::string& path) { options.difference = path; },
-        "Difference map PNG (default: VIEW-difference.png beside the view)");
-    command->add_option_function<std::string>(
-        "--view-size",
-        [&options](const std::string& text) {
-            try {
-                options.viewSize = ParseDimensions(text, "--view-size", 1, 1u << 15, "640x384");
-            } catch (const ToolError& error) {
-                throw CLI::ValidationError(error.what());
-            }
-        },
-        "Size of the view WIDTHxHEIGHT (default: the original's size, else the PGU image's)");
+    command
+        ->add_option_function<std::string>(
+            "--compare", [&options](const std::string& path) { options.compare = path; },
+            "The original input image: print the PSNR and the largest error, write a difference "
+            "map")
+        ->type_name("IMAGE");
+    command->add_option("-o,--output", options.output, "Output view, .png")
+        ->type_name("PATH")
+        ->required();
+    command
+        ->add_option_function<std::string>(
+            "--difference", [&options](const std::string& path) { options.difference = path; },
+            "Output difference map, .png (default: VIEW-difference.png beside the view)")
+        ->type_name("PATH");
+    command
+        ->add_option_function<std::string>(
+            "--view-size",
+            [&options](const std::string& text) {
+                try {
+                    options.viewSize = ParseDimensions(text, "--view-size", 1, 1u << 15, "640x384");
+                } catch (const ToolError& error) {
+                    throw CLI::ValidationError(error.what());
+                }
+            },
+            "Size of the view (default: the original's size, else the PGU image's)")
+        ->type_name("WxH");
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);
     return command;
@@ -61,6 +70,10 @@ CLI::App* AddPreviewCommand(CLI::App& app, PreviewOptions& options) {
 
 void RunPreviewCommand(const PreviewOptions& options) {
     CheckSectionChoice(options.section, true);
+    CheckPngOutputName("--output", options.output);
+    if (options.difference) {
+        CheckPngOutputName("--difference", *options.difference);
+    }
     const Messages messages(options.verbosity);
     const std::filesystem::path output = PathOfText(options.output);
     ReadFiles reads;

@@ -44,8 +44,8 @@ std::string FramesPerSecond(std::uint64_t frames, double seconds) {
 
 CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "stream", "Warp raw RGB video frames (3 bytes a pixel) from stdin or a file to stdout or "
-                  "a file through one section, the plug-in set up once.");
+        "stream", "Warp raw RGB video frames (3 bytes a pixel) through one section, the plug-in "
+                  "set up once.");
     AddWarpChoiceOptions(*command, options.choice);
     command
         ->add_option_function<std::string>(
@@ -65,11 +65,14 @@ CLI::App* AddStreamCommand(CLI::App& app, StreamOptions& options) {
                                                "takes smaller images.");
                 }
             },
-            "Size of each input frame, WIDTHxHEIGHT")
+            "Size of each input frame, such as 1920x1080")
+        ->type_name("WxH")
         ->required();
-    command->add_option("-i,--input", options.input, "Raw frames to read, - for stdin")
+    command->add_option("-i,--input", options.input, "Input raw frames, - for standard input")
+        ->type_name("PATH")
         ->capture_default_str();
-    command->add_option("-o,--output", options.output, "Raw frames to write, - for stdout")
+    command->add_option("-o,--output", options.output, "Output raw frames, - for standard output")
+        ->type_name("PATH")
         ->capture_default_str();
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);
@@ -146,11 +149,12 @@ void RunStreamCommand(const StreamOptions& options) {
                   FramesPerSecond(frames, seconds) + " frames per second (Run alone " +
                   FramesPerSecond(frames, runSeconds) + ")");
     if (reader.TrailingBytes() != 0) {
-        throw ToolError(
-            inputName + " ends with a partial frame of " + std::to_string(reader.TrailingBytes()) +
-            " bytes (a " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-            " frame has " + std::to_string(frame.pixels.size()) + "); the " +
-            CountOf(frames, "whole frame") + " before it were written. Check --input-size.");
+        throw ToolError(inputName + " ends with a partial frame of " +
+                        std::to_string(reader.TrailingBytes()) + " bytes (a " +
+                        std::to_string(size.width) + " x " + std::to_string(size.height) +
+                        " frame has " + std::to_string(frame.pixels.size()) + "); " +
+                        CountOf(frames, "whole frame") + " before it " +
+                        (frames == 1 ? "was" : "were") + " written. Check --input-size.");
     }
 }
 

@@ -120,22 +120,29 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options) {
     CLI::App* command = app.add_subcommand(
-        "sweep", "Warp one image through every section of a warping file (or at the heights or "
-                 "rotations given), with a contact sheet of labelled tiles.");
+        "sweep", "Warp one image through every section (or at the heights or rotations given) "
+                 "into a folder, with a contact sheet.");
     AddWarpingOption(*command, options.choice.warping, false);
-    command->add_option("-i,--input", options.input, "Input image, - for standard input")
+    command
+        ->add_option("-i,--input", options.input,
+                     "Input image (PNG, JPEG or binary PPM/PGM), - for standard input")
+        ->type_name("IMAGE")
         ->required();
     command
         ->add_option("-o,--output", options.output,
-                     "Folder of the images and of contact-sheet.png (made if missing)")
+                     "Output folder of the images and contact-sheet.png (made if missing)")
+        ->type_name("FOLDER")
         ->required();
     AddPguOption(*command, options.choice.pgu);
     CLI::Option* heights =
-        command->add_option("--height", options.driverHeights,
-                            "Driver heights (mm) to warp at, instead of every section");
+        command
+            ->add_option("--height", options.driverHeights,
+                         "Driver's eye heights in mm to warp at, instead of every section")
+            ->type_name("MM");
     command
         ->add_option("--rotation", options.mirrorRotations,
-                     "Mirror rotations (degrees) to warp at, instead of every section")
+                     "Mirror rotations in degrees to warp at, instead of every section")
+        ->type_name("DEG")
         ->excludes(heights);
     AddAlgorithmOption(*command, options.choice.algorithm);
     AddPluginOption(*command, options.choice.plugin);

@@ -200,17 +200,22 @@ CLI::App* AddWarpCommand(CLI::App& app, WarpOptions& options) {
         ->add_option("-i,--input", options.inputs,
                      "Input image (PNG, JPEG or binary PPM/PGM), several, a folder of them, or - "
                      "for standard input")
+        ->type_name("IMAGE")
         ->required();
     command
         ->add_option(
             "-o,--output", options.output,
             "Output image (.png, .ppm, .pgm, .jpg, .jpeg), a folder for several images, or "
             "- for standard output")
+        ->type_name("PATH")
         ->required();
-    command->add_option("--format", options.format,
-                        "Output type for - and for folders: png (default), ppm, pgm, jpg");
+    command
+        ->add_option("--format", options.format,
+                     "Output type for - and for folders: png (the default), ppm, pgm, jpg or jpeg")
+        ->type_name("TYPE");
     command->add_option("--quality", options.quality, "JPEG quality, 1 to 100")
-        ->check(CLI::Range(1, 100))
+        ->check(CLI::Range(1, 100).description(""))
+        ->type_name("Q")
         ->capture_default_str();
     AddForceOption(*command, options.force);
     AddVerbosityOptions(*command, options.verbosity);

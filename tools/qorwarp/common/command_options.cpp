@@ -53,7 +53,10 @@ void AddForceOption(CLI::App& command, bool& force) {
 
 void AddWarpingOption(CLI::App& command, std::string& warping, bool positionalToo) {
     command
-        .add_option(positionalToo ? "-w,--warping,file" : "-w,--warping", warping, "Warping file")
+        .add_option(positionalToo ? "-w,--warping,file" : "-w,--warping", warping,
+                    positionalToo ? "Warping file, as -w FILE or as the first argument"
+                                  : "Warping file")
+        ->type_name("FILE")
         ->required();
 }
 
@@ -61,47 +64,63 @@ void AddPguOption(CLI::App& command, Dimensions& pgu) {
     command
         .add_option_function<std::string>(
             "--pgu", [&pgu](const std::string& text) { pgu = ReadPgu(text); },
-            "PGU resolution WIDTHxHEIGHT, such as 800x480")
+            "PGU resolution, such as 800x480")
+        ->type_name("WxH")
         ->required();
 }
 
 void AddOptionalPguOption(CLI::App& command, std::optional<Dimensions>& pgu,
                           const std::string& description) {
-    command.add_option_function<std::string>(
-        "--pgu", [&pgu](const std::string& text) { pgu = ReadPgu(text); }, description);
+    command
+        .add_option_function<std::string>(
+            "--pgu", [&pgu](const std::string& text) { pgu = ReadPgu(text); }, description)
+        ->type_name("WxH");
 }
 
 void AddSectionOptions(CLI::App& command, SectionChoice& section, bool withIndex) {
-    command.add_option_function<std::string>(
-        "--height",
-        [&section](const std::string& text) {
-            section.driverHeight = ReadNumber(text, "--height");
-        },
-        "Driver's eye height (mm)");
-    command.add_option_function<std::string>(
-        "--rotation",
-        [&section](const std::string& text) {
-            section.mirrorRotation = ReadNumber(text, "--rotation");
-        },
-        "Mirror rotation (degrees)");
+    command
+        .add_option_function<std::string>(
+            "--height",
+            [&section](const std::string& text) {
+                section.driverHeight = ReadNumber(text, "--height");
+            },
+            "Driver's eye height in mm: chooses the section")
+        ->type_name("MM");
+    command
+        .add_option_function<std::string>(
+            "--rotation",
+            [&section](const std::string& text) {
+                section.mirrorRotation = ReadNumber(text, "--rotation");
+            },
+            "Mirror rotation in degrees: chooses the section")
+        ->type_name("DEG");
     if (withIndex) {
-        command.add_option_function<std::uint32_t>(
-            "--section", [&section](const std::uint32_t& index) { section.index = index; },
-            "Section index, from 0, instead of --height and --rotation");
+        command
+            .add_option_function<std::uint32_t>(
+                "--section", [&section](const std::uint32_t& index) { section.index = index; },
+                "Section index, from 0, instead of --height and --rotation")
+            ->type_name("INDEX");
     }
 }
 
 void AddAlgorithmOption(CLI::App& command, std::string& algorithm) {
-    command.add_option("--algorithm", algorithm, "nearest or bilinear")
-        ->check(CLI::IsMember({"nearest", "bilinear"}, CLI::ignore_case))
+    command
+        .add_option("--algorithm", algorithm,
+                    "nearest (each PGU pixel averages its first five samples) or bilinear (all "
+                    "of them), any letter case")
+        ->check(CLI::IsMember({"nearest", "bilinear"}, CLI::ignore_case).description(""))
+        ->type_name("NAME")
         ->transform([](const std::string& text) { return Lowercase(text); })
         ->capture_default_str();
 }
 
 void AddPluginOption(CLI::App& command, std::optional<std::string>& plugin) {
-    command.add_option_function<std::string>(
-        "--plugin", [&plugin](const std::string& path) { plugin = path; },
-        "Plug-in library (default: the one built beside qorwarp)");
+    command
+        .add_option_function<std::string>(
+            "--plugin", [&plugin](const std::string& path) { plugin = path; },
+            "Plug-in library to load (default: the one beside qorwarp, else the one installed "
+            "or built with it)")
+        ->type_name("PATH");
 }
 
 void AddWarpChoiceOptions(CLI::App& command, WarpChoice& choice) {

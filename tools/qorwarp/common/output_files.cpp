@@ -2,6 +2,7 @@
 
 #include "common/text_format.h"
 #include "common/tool_error.h"
+#include "images/image_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -303,6 +304,13 @@ bool ReadFiles::Contains(const std::filesystem::path& path) const {
     const std::optional<FileIdentity> identity = IdentityOf(path);
     return identity &&
            std::find(identities_.begin(), identities_.end(), *identity) != identities_.end();
+}
+
+void CheckPngOutputName(const std::string& option, const std::string& name) {
+    if (FormatOfFileName(PathOfText(name)) != ImageFormat::Png) {
+        throw UsageError(option + " " + name +
+                         ": give a file name ending in .png (it is written as PNG).");
+    }
 }
 
 void CheckOutputFile(const std::filesystem::path& output, const ReadFiles& reads, bool force) {

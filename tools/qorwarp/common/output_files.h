@@ -26,6 +26,10 @@ class ReadFiles {
 // files read, when it exists and force is false, when it is a folder or read-only.
 void CheckOutputFile(const std::filesystem::path& output, const ReadFiles& reads, bool force);
 
+// Refuses, as a usage error, a name not ending in .png for an output that is always written as PNG:
+// the name would not tell what the file holds, and "-" would make a file of that name.
+void CheckPngOutputName(const std::string& option, const std::string& name);
+
 // Writes the bytes to a new temporary file in the output's folder and renames it into place, so
 // that the output is either as it was or whole; a symbolic link is written through to its target.
 // Throws ToolError (and leaves no temporary file) when the write fails.
