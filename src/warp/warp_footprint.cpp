@@ -221,6 +221,7 @@ struct PixelInBuild {
 
     bool Reached() const { return x0 != kNoSampleYet; }
 };
+static_assert(sizeof(PixelInBuild) == 32); // the working bytes per PGU pixel the header names
 static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
 
 // The first walk: each PGU pixel's box and count, and the counts of every held box.
