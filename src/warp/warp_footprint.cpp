@@ -237,6 +237,17 @@ struct BoxWalk {
         const std::uint32_t room =
             limitToFive ? kNearestSampleLimit - p.count : kEveryRemainingSample;
         auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+            // Within a held box that stays held: only the counts change.
+            const std::uint32_t dx = ix - p.x0;
+            const std::uint32_t dy = iy - p.y0; // wraps above the box
+            if (p.Reached() && !p.outgrown && dx < p.width && dy < p.height &&
+                p.count + samples <= kFootprintMostSamples &&
+                p.counts[dy * kHeldSide + dx] + samples <= 0xFFu) {
+                p.counts[dy * kHeldSide + dx] =
+                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + samples);
+                p.count = static_cast<std::uint16_t>(p.count + samples);
+                return;
+            }
             if (!p.Reached()) {
                 p.x0 = ix;
                 p.y0 = iy;
