@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstring>
-#include <memory>
 
 namespace qorwarp {
 namespace {
@@ -34,35 +33,12 @@ void CheckPngHeaderSize(std::span<const std::uint8_t> bytes, const std::string& 
 } // namespace
 
 Image DecodePng(std::span<const std::uint8_t> bytes, const std::string& source) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw ToolError("the PNG image " + source + " is too large to read.");
-    }
-    const int length = static_cast<int>(bytes.size());
     CheckPngHeaderSize(bytes, source);
     // The channels stored in the file: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA (palette images
     // count as RGB, or RGBA with a transparency chunk). Asking for exactly those keeps them;
     // 16-bit samples are reduced to their high byte.
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        throw ToolError("cannot read the PNG image " + source + ": " + StbFailureReason() +
-                        ". Give an intact PNG file.");
-    }
-    int decodedChannels = 0;
-    const std::unique_ptr<stbi_uc, FreeStbImage> pixels(
-        stbi_load_from_memory(bytes.data(), length, &width, &height, &decodedChannels, channels));
-    if (pixels == nullptr) {
-        throw ToolError("cannot decode the PNG image " + source + ": " + StbFailureReason() +
-                        ". Give an intact PNG file.");
-    }
-    Image image;
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    image.channels = static_cast<std::uint32_t>(channels);
-    const std::size_t size = std::size_t{image.width} * image.height * image.channels;
-    image.pixels.assign(pixels.get(), pixels.get() + size);
-    return image;
+    const StbImageHeader header = ReadStbImageHeader(bytes, "PNG", source);
+    return DecodeStbImage(bytes, header.channels, "PNG", source);
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& image) {
