@@ -23,6 +23,12 @@ constexpr std::uint32_t kSlots = 16;
 // Column changes of all lanes within one cell: a lane's line is monotone and stays within the
 // group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
+// The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
+// 127 samples of at most 255 (kCountUnit in the count lane) stay below 2^15. A step after the first
+// spans at most the samples per row plus two (the crossings one sample beside each guess).
+constexpr double kLongestShortStep = 127.0;
+constexpr double kMostSamplesPerShortRow = kLongestShortStep - 2.0;
+static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountUnit < 32768.0);
 
 // The number of lanes set in a mask of up to 16 lanes, a byte at a time from a table (no
 // population-count instruction on the baseline).
@@ -346,16 +352,16 @@ template <bool kRising> class Lockstep {
         std::uint32_t row = rowFirst_;
         while (row != rowLast_) {
             if (inside_) {
-                // Steps of 0 to 127 samples have lanes from 0 to 2^15 - 1: one 16-bit product
-                // each. The first goes from the previous boundary to the guess after the
-                // estimate; each later one from one crossing of all lanes to the next, at most
-                // samplesPerRow + 2 samples. Where the runs of one input row are short as well,
-                // the prefix sums take one product too.
+                // Steps of at most kLongestShortStep samples take one 16-bit product per lane.
+                // The first goes from the previous boundary to the guess after the estimate; each
+                // later one from one crossing of all lanes to the next. Where the runs of one
+                // input row are short as well, the prefix sums take one product too.
                 do {
                     resume_ = false;
                     const auto from = static_cast<double>(previousSample_);
-                    const bool shortSteps = prefix_.shortRuns && SamplesPerRow() < 125.0 &&
-                                            estimate >= from && estimate < from + 127.0;
+                    const bool shortSteps = prefix_.shortRuns &&
+                                            SamplesPerRow() < kMostSamplesPerShortRow &&
+                                            estimate >= from && estimate < from + kLongestShortStep;
                     row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
                                                          highestGuess)
                                      : RunSteadily<false>(row, estimate, boundary, lowestGuess,
@@ -466,6 +472,7 @@ template <bool kRising> class Lockstep {
                 break;
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
+            assert(!kShortSteps || guess - previousSample <= kLongestShortStep);
             // Lanes crossing one sample before the guess or one after; a column change of such a
             // lane at its crossing is left to the general path.
             std::uint32_t early = 0;
@@ -546,7 +553,7 @@ template <bool kRising> class Lockstep {
             lowCarry = lowNext;
             highCarry = highNext;
         }
-        if ((lanes::SignBits(totals) & 8u) != 0) {
+        if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
             SpillCells(startCell, lowCell, toHigh);
         }
         row = static_cast<std::uint32_t>(lowCell - lowColumn);
@@ -567,7 +574,7 @@ template <bool kRising> class Lockstep {
         for (LaneQuad* cell = from; cell != to; cell += kCellStep) {
             for (LaneQuad* slotCell : {cell, cell + toHigh}) {
                 const lanes::Int4 total = LoadQuad(slotCell);
-                if ((lanes::SignBits(total) & 8u) != 0) {
+                if ((lanes::SignBits(total) & kCountLaneSign) != 0) {
                     SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);
                 }
             }

@@ -27,6 +27,7 @@ Average Divide(const std::uint64_t sum[3], std::uint64_t count) {
     if (count <= 65536u) {
         const auto n = static_cast<float>(count);
         for (int k = 0; k < 3; ++k) {
+            assert(sum[k] < (std::uint64_t{1} << 24));
             average.value[k] = static_cast<std::uint32_t>(static_cast<float>(sum[k]) / n);
         }
     } else {

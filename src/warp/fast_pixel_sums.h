@@ -17,6 +17,8 @@ namespace qor {
 // every average stays exact for any number of samples.
 inline constexpr std::uint32_t kCountUnit = 256;
 inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
+// The count's lane, the last of four, in lanes::SignBits: set once that lane passes 2^31.
+inline constexpr int kCountLaneSign = 1 << 3;
 
 // Four 32-bit lanes in memory, loaded and stored as one vector.
 struct alignas(16) LaneQuad {
@@ -146,7 +148,7 @@ void SpillPixel(PixelSums& sums, std::size_t cellIndex, lanes::Int4 cell);
 // kCountUnit per sample in the last lane, to a cell (or the cell of a pixel).
 inline void AddRunTo(PixelSums& sums, LaneQuad* cell, lanes::Int4 run) {
     const lanes::Int4 total = lanes::Add(LoadQuad(cell), run);
-    if ((lanes::SignBits(total) & 8u) != 0) {
+    if ((lanes::SignBits(total) & kCountLaneSign) != 0) {
         SpillPixel(sums, static_cast<std::size_t>(cell - sums.cells.get()), total);
         return;
     }

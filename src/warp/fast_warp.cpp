@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <limits>
 #include <new>
 
@@ -144,8 +145,10 @@ struct FastWarp {
         };
 
         template <bool kRising> Cursor CursorAt(std::uint32_t row) const {
-            // Rows stay below 2^21: they convert as signed 32-bit integers, without widening.
+            // Rows stay below 2^21 (and the row before row 0, -1, wraps to the largest value):
+            // they convert as signed 32-bit integers, without widening.
             const auto signedRow = static_cast<std::int32_t>(row);
+            assert(signedRow >= -1 && signedRow < (1 << 21));
             return {base + static_cast<double>(signedRow) * samplesPerUnit,
                     static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f)};
         }
