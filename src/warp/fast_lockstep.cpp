@@ -387,10 +387,10 @@ template <bool kRising> class Lockstep {
 
   private:
     // One row on, the way the lanes go: in row numbers (unsigned arithmetic wraps for -1), in
-    // boundaries and in a column's cells.
+    // boundaries and in a column's tallies.
     static constexpr std::uint32_t kRowStep = kRising ? 1u : ~0u;
     static constexpr float kBoundaryStep = kRising ? 1.0f : -1.0f;
-    static constexpr std::ptrdiff_t kCellStep = kRising ? 1 : -1;
+    static constexpr std::ptrdiff_t kTallyStep = kRising ? 1 : -1;
 
     // The boundary the lanes cross to leave a row.
     static float BoundaryAfter(std::uint32_t row) {
@@ -411,7 +411,7 @@ template <bool kRising> class Lockstep {
     }
 
     // Rows whose boundaries every lane crosses at the guess or one sample beside it, while the
-    // lanes stay in two neighbouring slots: the slots' cells, counts and corrections stay in
+    // lanes stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
     // registers, and a lane changing between the two moves its part of the row at once. Returns the
     // first row it did not settle (with its column changes settled as far as they stay in the two
     // slots); estimate and boundary follow.
@@ -428,13 +428,13 @@ template <bool kRising> class Lockstep {
             return row;
         }
         PixelSums& sums = *target_.sums;
-        // The high slot's cells lie a fixed distance from the low one's.
+        // The high slot's tallies lie a fixed distance from the low one's.
         const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
                             static_cast<std::ptrdiff_t>(columnStart_[low]);
-        LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
-        LaneQuad* lowCell = lowColumn + row;
+        LaneQuad* const lowColumn = sums.tallies.get() + columnStart_[low];
+        LaneQuad* lowTally = lowColumn + row;
         LaneQuad* lowEnd = lowColumn + rowLast_;
-        LaneQuad* const startCell = lowCell;
+        LaneQuad* const startTally = lowTally;
         // A lane count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
@@ -453,21 +453,21 @@ template <bool kRising> class Lockstep {
         // general path.
         const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
         const auto highestEstimate = static_cast<double>(highestGuess);
-        // Local copies: the cells' stores may alias anything, the locals they cannot.
+        // Local copies: the tallies' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
         const auto prefixAt = [&prefix](std::uint32_t j) {
             return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
         };
         lanes::Int4 previous = previous_;
         std::uint32_t previousSample = previousSample_;
-        // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
-        // Each cell takes one row's run here, so no total can pass 2^32 before that.
+        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
+        // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
         // The estimate only grows from here on.
         if (!(estimate >= lowestEstimate)) {
-            lowEnd = lowCell;
+            lowEnd = lowTally;
         }
-        for (; lowCell != lowEnd; lowCell += kCellStep) {
+        for (; lowTally != lowEnd; lowTally += kTallyStep) {
             if (!(estimate < highestEstimate)) {
                 break;
             }
@@ -544,19 +544,19 @@ template <bool kRising> class Lockstep {
                 highNext = lanes::Subtract(highNext, highOffset);
             }
             const lanes::Int4 lowTotal =
-                lanes::Add(LoadQuad(lowCell), lanes::Add(scaled(step, lowFactor), lowCarry));
+                lanes::Add(LoadQuad(lowTally), lanes::Add(scaled(step, lowFactor), lowCarry));
             const lanes::Int4 highTotal = lanes::Add(
-                LoadQuad(lowCell + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
-            StoreQuad(lowCell, lowTotal);
-            StoreQuad(lowCell + toHigh, highTotal);
+                LoadQuad(lowTally + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
+            StoreQuad(lowTally, lowTotal);
+            StoreQuad(lowTally + toHigh, highTotal);
             totals = lanes::Or(totals, lanes::Or(lowTotal, highTotal));
             lowCarry = lowNext;
             highCarry = highNext;
         }
         if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
-            SpillCells(startCell, lowCell, toHigh);
+            SpillTallies(startTally, lowTally, toHigh);
         }
-        row = static_cast<std::uint32_t>(lowCell - lowColumn);
+        row = static_cast<std::uint32_t>(lowTally - lowColumn);
         // Hand the slots back to the general path.
         previous_ = previous;
         previousSample_ = previousSample;
@@ -566,16 +566,17 @@ template <bool kRising> class Lockstep {
         return row;
     }
 
-    // The cells of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
-    // the high slot's toHigh cells on, whose count lane passed 2^31: each moves into a spill
+    // The tallies of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
+    // the high slot's toHigh tallies on, whose count lane passed 2^31: each moves into a spill
     // record.
-    void SpillCells(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
+    void SpillTallies(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
         PixelSums& sums = *target_.sums;
-        for (LaneQuad* cell = from; cell != to; cell += kCellStep) {
-            for (LaneQuad* slotCell : {cell, cell + toHigh}) {
-                const lanes::Int4 total = LoadQuad(slotCell);
+        for (LaneQuad* tally = from; tally != to; tally += kTallyStep) {
+            for (LaneQuad* slotTally : {tally, tally + toHigh}) {
+                const lanes::Int4 total = LoadQuad(slotTally);
                 if ((lanes::SignBits(total) & kCountLaneSign) != 0) {
-                    SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);
+                    SpillPixel(sums, static_cast<std::size_t>(slotTally - sums.tallies.get()),
+                               total);
                 }
             }
         }
