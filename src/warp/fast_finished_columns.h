@@ -8,7 +8,7 @@
 namespace qor {
 
 // The PGU columns that no later sample column can reach, so that their averages are written while
-// their cells are still in the cache. Sample columns come in increasing u, so with non-decreasing
+// their tallies are still in the cache. Sample columns come in increasing u, so with non-decreasing
 // lower grid columns c0, and a sample between grid columns c0 and c1 >= c0 lands no further left
 // than the leftmost of their grid points: each interpolation step stays between its two ends, up
 // to the rounding of differences, which a margin of two columns covers while the values stay

@@ -23,6 +23,12 @@ constexpr std::uint32_t kSlots = 16;
 // Column changes of all lanes within one cell: a lane's line is monotone and stays within the
 // group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
+// The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
+// 127 samples of at most 255 (kCountUnit in the count lane) stay below 2^15. A step after the first
+// spans at most the samples per row plus two (the crossings one sample beside each guess).
+constexpr double kLongestShortStep = 127.0;
+constexpr double kMostSamplesPerShortRow = kLongestShortStep - 2.0;
+static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountUnit < 32768.0);
 
 // The number of lanes set in a mask of up to 16 lanes, a byte at a time from a table (no
 // population-count instruction on the baseline).
@@ -48,6 +54,209 @@ lanes::Int4 Factor(std::uint32_t n) {
 lanes::Int4 Times(lanes::Int4 run, lanes::Int4 factor) {
     return lanes::MultiplyByHalfwordFactor(run, factor);
 }
+
+// Which slot each lane is in, kept three ways that change together: the slot of each lane, the
+// lanes of each slot as a mask and as a count, and the mask of the slots that hold lanes.
+class LaneSlots {
+  public:
+    // Every lane in the slot of its first destination column, counted from `xLow`; once, before
+    // any other use.
+    void Place(const SegmentLines* lines, std::uint32_t count, std::uint32_t xLow) {
+        assert(occupied_ == 0);
+        for (std::uint32_t lane = 0; lane < count; ++lane) {
+            const std::uint32_t slot = lines[lane].x.firstCategory - xLow;
+            slotOf_[lane] = slot;
+            ++lanesIn_[slot];
+            slotLanes_[slot] |= 1u << lane;
+            occupied_ |= 1u << slot;
+        }
+    }
+
+    std::uint32_t SlotOf(std::uint32_t lane) const { return slotOf_[lane]; }
+    std::uint32_t CountIn(std::uint32_t slot) const { return lanesIn_[slot]; }
+    std::uint32_t LaneMask(std::uint32_t slot) const { return slotLanes_[slot]; }
+    lanes::Int4 FactorOf(std::uint32_t slot) const { return Factor(lanesIn_[slot]); }
+    std::uint32_t Occupied() const { return occupied_; }
+
+    // The lane leaves its slot for `slot`; returns the slot it left.
+    std::uint32_t Move(std::uint32_t lane, std::uint32_t slot) {
+        const std::uint32_t bit = 1u << lane;
+        const std::uint32_t old = slotOf_[lane];
+        slotLanes_[old] &= ~bit;
+        if (--lanesIn_[old] == 0) {
+            occupied_ &= ~(1u << old);
+        }
+        slotOf_[lane] = slot;
+        slotLanes_[slot] |= bit;
+        ++lanesIn_[slot];
+        occupied_ |= 1u << slot;
+        return old;
+    }
+
+    // The steady run's two neighbouring slots, `low` and the one after, whose lane counts it keeps
+    // in registers while lanes move between them; the table's counts and mask of those two slots
+    // are out of date until the pair is handed back.
+    struct Pair {
+        std::uint32_t low;
+        std::uint32_t lowCount;
+        std::uint32_t highCount;
+    };
+
+    Pair TakePair(std::uint32_t low) const { return {low, lanesIn_[low], lanesIn_[low + 1u]}; }
+
+    // The lane moves to the other slot of the pair.
+    void MoveInPair(Pair& pair, std::uint32_t lane, std::uint32_t slot) {
+        const std::uint32_t bit = 1u << lane;
+        assert(slot - pair.low <= 1u && slotOf_[lane] != slot);
+        slotLanes_[slotOf_[lane]] &= ~bit;
+        slotLanes_[slot] |= bit;
+        slotOf_[lane] = slot;
+        if (slot == pair.low) {
+            ++pair.lowCount;
+            --pair.highCount;
+        } else {
+            --pair.lowCount;
+            ++pair.highCount;
+        }
+    }
+
+    // The pair's counts back in the table; the pair held every lane.
+    void HandBack(const Pair& pair) {
+        lanesIn_[pair.low] = pair.lowCount;
+        lanesIn_[pair.low + 1u] = pair.highCount;
+        occupied_ = (pair.lowCount != 0 ? 1u << pair.low : 0u) |
+                    (pair.highCount != 0 ? 2u << pair.low : 0u);
+    }
+
+  private:
+    std::uint32_t slotOf_[kLockstepLanes];
+    std::uint32_t lanesIn_[kSlots]{};
+    std::uint32_t slotLanes_[kSlots]{};
+    std::uint32_t occupied_ = 0;
+};
+
+// What each slot's next run differs from its lane count times the step since the previous
+// boundary. Only the slots of the mask may hold a correction; every other slot's is 0.
+class SlotCorrections {
+  public:
+    std::uint32_t Mask() const { return mask_; }
+
+    void Add(std::uint32_t slot, lanes::Int4 amount) {
+        corrections_[slot] = lanes::Add(corrections_[slot], amount);
+        mask_ |= 1u << slot;
+    }
+
+    // The slot's correction, which is 0 from here on.
+    lanes::Int4 Take(std::uint32_t slot) {
+        if (((mask_ >> slot) & 1u) == 0) {
+            return lanes::Zero();
+        }
+        const lanes::Int4 correction = corrections_[slot];
+        corrections_[slot] = lanes::Zero();
+        mask_ &= ~(1u << slot);
+        return correction;
+    }
+
+    // The slot's correction, taken before, becomes `correction`, which is 0 unless `held`.
+    void Set(std::uint32_t slot, lanes::Int4 correction, bool held) {
+        assert(((mask_ >> slot) & 1u) == 0);
+        assert(held || lanes::AllZero(correction));
+        corrections_[slot] = correction;
+        mask_ |= held ? 1u << slot : 0u;
+    }
+
+  private:
+    lanes::Int4 corrections_[kSlots]{};
+    std::uint32_t mask_ = 0;
+};
+
+// A change of one lane's destination column within the segment.
+struct ColumnChange {
+    std::uint32_t sample; // the first sample in the new column
+    std::uint32_t lane;
+    std::uint32_t slot; // of the new column
+    bool done;
+};
+
+// Every lane's column changes within the segment, in the order of their samples, and the first
+// one not yet settled (the changes before `Next` are all settled).
+class ColumnChanges {
+  public:
+    // Found boundary by boundary across the lanes, whose lines are nearly alike, so that the list
+    // grows nearly in order. A line that jumps passes several boundaries at one sample: a change
+    // of one column each, in their order.
+    // Kept out of line, as GCC would otherwise no longer give the steady run in line.
+    QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow) {
+        // Lanes further right reach a boundary earlier where the lines rise, later where they
+        // fall: taken in that order, one boundary's changes come in the order of their samples.
+        // Each boundary in turn, over the lanes that still cross it.
+        const std::uint32_t count = group.count;
+        const bool rightFirst = group.lines[0].x.rising;
+        std::uint32_t order[kLockstepLanes];
+        for (std::uint32_t k = 0; k < count; ++k) {
+            order[k] = rightFirst ? count - 1u - k : k;
+        }
+        const std::uint32_t first = group.first;
+        const std::uint32_t end = group.end;
+        std::uint32_t changeCount = 0;
+        std::uint32_t remaining = count;
+        for (std::uint32_t passed = 1; remaining != 0; ++passed) {
+            std::uint32_t kept = 0;
+            for (std::uint32_t k = 0; k < remaining; ++k) {
+                const std::uint32_t lane = order[k];
+                const AxisLine& line = group.lines[lane].x;
+                if (passed > line.changes) {
+                    continue;
+                }
+                order[kept] = lane;
+                kept += passed < line.changes ? 1u : 0u;
+                const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
+                                          line.CategoryAfter(passed) - xLow, false};
+                // Behind every change of a later sample, ahead of none of the same sample.
+                std::uint32_t at = changeCount++;
+                assert(changeCount <= kMostChanges);
+                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
+                    changes_[at] = changes_[at - 1u];
+                }
+                changes_[at] = change;
+            }
+            remaining = kept;
+        }
+        count_ = changeCount;
+        end_ = end;
+        next_ = 0;
+        firstPending_ = FirstPending();
+    }
+
+    // The sample of the first change not yet settled, or the segment's end.
+    std::uint32_t FirstPendingSample() const { return firstPending_; }
+
+    std::uint32_t Next() const { return next_; }
+    std::uint32_t Count() const { return count_; }
+    const ColumnChange& operator[](std::uint32_t e) const { return changes_[e]; }
+
+    void MarkSettled(std::uint32_t e) { changes_[e].done = true; }
+
+    // The changes before `next` are settled.
+    void SettledBefore(std::uint32_t next) {
+        next_ = next;
+        firstPending_ = FirstPending();
+    }
+
+  private:
+    std::uint32_t FirstPending() {
+        while (next_ < count_ && changes_[next_].done) {
+            ++next_;
+        }
+        return next_ < count_ ? changes_[next_].sample : end_;
+    }
+
+    ColumnChange changes_[kMostChanges];
+    std::uint32_t count_ = 0;
+    std::uint32_t next_ = 0;
+    std::uint32_t end_ = 0;
+    std::uint32_t firstPending_ = 0;
+};
 
 // The lanes go up (kRising) or down the rows of the segment together. All read the same input
 // column, so what a destination pixel gathers from several lanes is a sum of prefix-sum
@@ -130,19 +339,10 @@ template <bool kRising> class Lockstep {
             offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
         }
 
-        FindColumnChanges();
+        changes_.Find(group_, ty_, xLow_);
         previous_ = PrefixAt(prefix_, first_);
         previousSample_ = first_;
-        for (std::uint32_t lane = 0; lane < count; ++lane) {
-            const std::uint32_t slot = group_.lines[lane].x.firstCategory - xLow_;
-            slotOf_[lane] = slot;
-            ++lanesIn_[slot];
-            slotLanes_[slot] |= 1u << lane;
-            occupied_ |= 1u << slot;
-        }
-        for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
-            factor_[slot] = Factor(lanesIn_[slot]);
-        }
+        slots_.Place(group_.lines, count, xLow_);
 
         const AxisLine& guide = group_.lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first_) + 1;
@@ -152,16 +352,16 @@ template <bool kRising> class Lockstep {
         std::uint32_t row = rowFirst_;
         while (row != rowLast_) {
             if (inside_) {
-                // Steps of 0 to 127 samples have lanes from 0 to 2^15 - 1: one 16-bit product
-                // each. The first goes from the previous boundary to the guess after the
-                // estimate; each later one from one crossing of all lanes to the next, at most
-                // samplesPerRow + 2 samples. Where the runs of one input row are short as well,
-                // the prefix sums take one product too.
+                // Steps of at most kLongestShortStep samples take one 16-bit product per lane.
+                // The first goes from the previous boundary to the guess after the estimate; each
+                // later one from one crossing of all lanes to the next. Where the runs of one
+                // input row are short as well, the prefix sums take one product too.
                 do {
                     resume_ = false;
                     const auto from = static_cast<double>(previousSample_);
-                    const bool shortSteps = prefix_.shortRuns && SamplesPerRow() < 125.0 &&
-                                            estimate >= from && estimate < from + 127.0;
+                    const bool shortSteps = prefix_.shortRuns &&
+                                            SamplesPerRow() < kMostSamplesPerShortRow &&
+                                            estimate >= from && estimate < from + kLongestShortStep;
                     row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
                                                          highestGuess)
                                      : RunSteadily<false>(row, estimate, boundary, lowestGuess,
@@ -187,10 +387,10 @@ template <bool kRising> class Lockstep {
 
   private:
     // One row on, the way the lanes go: in row numbers (unsigned arithmetic wraps for -1), in
-    // boundaries and in a column's cells.
+    // boundaries and in a column's tallies.
     static constexpr std::uint32_t kRowStep = kRising ? 1u : ~0u;
     static constexpr float kBoundaryStep = kRising ? 1.0f : -1.0f;
-    static constexpr std::ptrdiff_t kCellStep = kRising ? 1 : -1;
+    static constexpr std::ptrdiff_t kTallyStep = kRising ? 1 : -1;
 
     // The boundary the lanes cross to leave a row.
     static float BoundaryAfter(std::uint32_t row) {
@@ -211,7 +411,7 @@ template <bool kRising> class Lockstep {
     }
 
     // Rows whose boundaries every lane crosses at the guess or one sample beside it, while the
-    // lanes stay in two neighbouring slots: the slots' cells, counts and corrections stay in
+    // lanes stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
     // registers, and a lane changing between the two moves its part of the row at once. Returns the
     // first row it did not settle (with its column changes settled as far as they stay in the two
     // slots); estimate and boundary follow.
@@ -219,24 +419,22 @@ template <bool kRising> class Lockstep {
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
         // Every lane of the group is in one slot, so some slot is occupied.
-        assert(occupied_ != 0);
-        const auto low = static_cast<std::uint32_t>(std::countr_zero(occupied_ | corrected_));
+        assert(slots_.Occupied() != 0);
+        const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
+        const auto low = static_cast<std::uint32_t>(std::countr_zero(inUse));
         const std::uint32_t high = low + 1u;
         const std::uint32_t window = 3u << low;
-        if (((occupied_ | corrected_) & ~window) != 0 || high >= kSlots ||
-            xLow_ + high >= target_.pguWidth) {
+        if ((inUse & ~window) != 0 || high >= kSlots || xLow_ + high >= target_.pguWidth) {
             return row;
         }
         PixelSums& sums = *target_.sums;
-        // The high slot's cells lie a fixed distance from the low one's.
+        // The high slot's tallies lie a fixed distance from the low one's.
         const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
                             static_cast<std::ptrdiff_t>(columnStart_[low]);
-        LaneQuad* const lowColumn = sums.cells.get() + columnStart_[low];
-        LaneQuad* lowCell = lowColumn + row;
+        LaneQuad* const lowColumn = sums.tallies.get() + columnStart_[low];
+        LaneQuad* lowTally = lowColumn + row;
         LaneQuad* lowEnd = lowColumn + rowLast_;
-        LaneQuad* const startCell = lowCell;
-        std::uint32_t lowLanes = lanesIn_[low];
-        std::uint32_t highLanes = lanesIn_[high];
+        LaneQuad* const startTally = lowTally;
         // A lane count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
@@ -244,38 +442,37 @@ template <bool kRising> class Lockstep {
         const auto scaled = [](lanes::Int4 step, lanes::Int4 factor) {
             return kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
         };
-        lanes::Int4 lowFactor = factorOf(lowLanes);
-        lanes::Int4 highFactor = factorOf(highLanes);
+        LaneSlots::Pair pair = slots_.TakePair(low);
+        lanes::Int4 lowFactor = factorOf(pair.lowCount);
+        lanes::Int4 highFactor = factorOf(pair.highCount);
         // What the slots carry into the next row beyond their lane counts.
-        lanes::Int4 lowCarry = corrections_[low];
-        lanes::Int4 highCarry = corrections_[high];
-        corrections_[low] = lanes::Zero();
-        corrections_[high] = lanes::Zero();
-        corrected_ = 0;
+        lanes::Int4 lowCarry = corrections_.Take(low);
+        lanes::Int4 highCarry = corrections_.Take(high);
         const double samplesPerRow = SamplesPerRow();
         // Estimates whose guess needs no clamping to the segment; the others are left to the
         // general path.
         const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
         const auto highestEstimate = static_cast<double>(highestGuess);
-        // Local copies: the cells' stores may alias anything, the locals they cannot.
+        // Local copies: the tallies' stores may alias anything, the locals they cannot.
         const PrefixTables prefix = TablesOf(prefix_);
         const auto prefixAt = [&prefix](std::uint32_t j) {
             return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
         };
         lanes::Int4 previous = previous_;
         std::uint32_t previousSample = previousSample_;
-        // The totals' count lanes together: a cell past 2^31 (2^23 samples) spills after the run.
-        // Each cell takes one row's run here, so no total can pass 2^32 before that.
+        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
+        // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
         // The estimate only grows from here on.
         if (!(estimate >= lowestEstimate)) {
-            lowEnd = lowCell;
+            lowEnd = lowTally;
         }
-        for (; lowCell != lowEnd; lowCell += kCellStep) {
+        for (; lowTally != lowEnd; lowTally += kTallyStep) {
             if (!(estimate < highestEstimate)) {
                 break;
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
+            assert(!kShortSteps || guess - previousSample <= kLongestShortStep);
             // Lanes crossing one sample before the guess or one after; a column change of such a
             // lane at its crossing is left to the general path.
             std::uint32_t early = 0;
@@ -283,50 +480,41 @@ template <bool kRising> class Lockstep {
             const int bounds = BoundsAt(guess, boundary);
             if (!(NoneEarly(bounds) && NoneLate(bounds)) &&
                 (!NearCrossings(guess, boundary, bounds, early, late) ||
-                 ((early | late) != 0 && firstChange_ <= guess &&
+                 ((early | late) != 0 && changes_.FirstPendingSample() <= guess &&
                   ChangesNear(guess, early | late)))) {
                 break;
             }
             bool leaves = false;
-            if (firstChange_ < guess) {
-                // A local index: the slots' lane masks written below may alias any member.
-                std::uint32_t next = nextChange_;
-                const std::uint32_t changeCount = changeCount_;
+            if (changes_.FirstPendingSample() < guess) {
+                // A local index: the slots written below may alias any member.
+                std::uint32_t next = changes_.Next();
+                const std::uint32_t changeCount = changes_.Count();
                 for (; next < changeCount && changes_[next].sample < guess; ++next) {
-                    ColumnChange& change = changes_[next];
+                    const ColumnChange& change = changes_[next];
                     if (change.done) {
                         continue;
                     }
                     if (change.slot - low > 1u) {
                         // Where the lanes have all left the low slot and its part of the row is
                         // added, the run goes on at once with its two slots a column on.
-                        resume_ = change.slot == low + 2u && lowLanes == 0 && IsZero(lowCarry);
+                        resume_ = change.slot == low + 2u && pair.lowCount == 0 && IsZero(lowCarry);
                         leaves = true;
                         break;
                     }
                     const lanes::Int4 moved = lanes::Subtract(prefixAt(change.sample), previous);
-                    const std::uint32_t bit = 1u << change.lane;
-                    std::uint32_t& from = slotOf_[change.lane];
-                    slotLanes_[from] &= ~bit;
-                    slotLanes_[change.slot] |= bit;
-                    if (from == low) {
+                    if (change.slot != low) {
                         lowCarry = lanes::Add(lowCarry, moved);
                         highCarry = lanes::Subtract(highCarry, moved);
-                        --lowLanes;
-                        ++highLanes;
                     } else {
                         highCarry = lanes::Add(highCarry, moved);
                         lowCarry = lanes::Subtract(lowCarry, moved);
-                        --highLanes;
-                        ++lowLanes;
                     }
-                    from = change.slot;
-                    change.done = true;
+                    slots_.MoveInPair(pair, change.lane, change.slot);
+                    changes_.MarkSettled(next);
                 }
-                nextChange_ = next;
-                firstChange_ = FirstPendingChange();
-                lowFactor = factorOf(lowLanes);
-                highFactor = factorOf(highLanes);
+                changes_.SettledBefore(next);
+                lowFactor = factorOf(pair.lowCount);
+                highFactor = factorOf(pair.highCount);
                 if (leaves) {
                     break;
                 }
@@ -347,52 +535,48 @@ template <bool kRising> class Lockstep {
                 const lanes::Int4 pixelAt =
                     LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
                 const lanes::Int4 lowOffset =
-                    NearOffset(slotLanes_[low], early, late, pixelBefore, pixelAt);
+                    NearOffset(slots_.LaneMask(low), early, late, pixelBefore, pixelAt);
                 const lanes::Int4 highOffset =
-                    NearOffset(slotLanes_[high], early, late, pixelBefore, pixelAt);
+                    NearOffset(slots_.LaneMask(high), early, late, pixelBefore, pixelAt);
                 lowCarry = lanes::Add(lowCarry, lowOffset);
                 highCarry = lanes::Add(highCarry, highOffset);
                 lowNext = lanes::Subtract(lowNext, lowOffset);
                 highNext = lanes::Subtract(highNext, highOffset);
             }
             const lanes::Int4 lowTotal =
-                lanes::Add(LoadQuad(lowCell), lanes::Add(scaled(step, lowFactor), lowCarry));
+                lanes::Add(LoadQuad(lowTally), lanes::Add(scaled(step, lowFactor), lowCarry));
             const lanes::Int4 highTotal = lanes::Add(
-                LoadQuad(lowCell + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
-            StoreQuad(lowCell, lowTotal);
-            StoreQuad(lowCell + toHigh, highTotal);
+                LoadQuad(lowTally + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
+            StoreQuad(lowTally, lowTotal);
+            StoreQuad(lowTally + toHigh, highTotal);
             totals = lanes::Or(totals, lanes::Or(lowTotal, highTotal));
             lowCarry = lowNext;
             highCarry = highNext;
         }
-        if ((lanes::SignBits(totals) & 8u) != 0) {
-            SpillCells(startCell, lowCell, toHigh);
+        if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
+            SpillTallies(startTally, lowTally, toHigh);
         }
-        row = static_cast<std::uint32_t>(lowCell - lowColumn);
+        row = static_cast<std::uint32_t>(lowTally - lowColumn);
         // Hand the slots back to the general path.
         previous_ = previous;
         previousSample_ = previousSample;
-        lanesIn_[low] = lowLanes;
-        lanesIn_[high] = highLanes;
-        factor_[low] = Factor(lowLanes);
-        factor_[high] = Factor(highLanes);
-        occupied_ = (lowLanes != 0 ? 1u << low : 0u) | (highLanes != 0 ? 1u << high : 0u);
-        corrections_[low] = lowCarry;
-        corrections_[high] = highCarry;
-        corrected_ = (IsZero(lowCarry) ? 0u : 1u << low) | (IsZero(highCarry) ? 0u : 1u << high);
+        slots_.HandBack(pair);
+        corrections_.Set(low, lowCarry, !IsZero(lowCarry));
+        corrections_.Set(high, highCarry, !IsZero(highCarry));
         return row;
     }
 
-    // The cells of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
-    // the high slot's toHigh cells on, whose count lane passed 2^31: each moves into a spill
+    // The tallies of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
+    // the high slot's toHigh tallies on, whose count lane passed 2^31: each moves into a spill
     // record.
-    void SpillCells(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
+    void SpillTallies(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
         PixelSums& sums = *target_.sums;
-        for (LaneQuad* cell = from; cell != to; cell += kCellStep) {
-            for (LaneQuad* slotCell : {cell, cell + toHigh}) {
-                const lanes::Int4 total = LoadQuad(slotCell);
-                if ((lanes::SignBits(total) & 8u) != 0) {
-                    SpillPixel(sums, static_cast<std::size_t>(slotCell - sums.cells.get()), total);
+        for (LaneQuad* tally = from; tally != to; tally += kTallyStep) {
+            for (LaneQuad* slotTally : {tally, tally + toHigh}) {
+                const lanes::Int4 total = LoadQuad(slotTally);
+                if ((lanes::SignBits(total) & kCountLaneSign) != 0) {
+                    SpillPixel(sums, static_cast<std::size_t>(slotTally - sums.tallies.get()),
+                               total);
                 }
             }
         }
@@ -450,7 +634,8 @@ template <bool kRising> class Lockstep {
     // Whether a lane of `mask` has a change still to settle one sample before the guess or at
     // it, which the steady run would settle on the wrong side of the lane's crossing.
     bool ChangesNear(std::uint32_t guess, std::uint32_t mask) const {
-        for (std::uint32_t e = nextChange_; e < changeCount_ && changes_[e].sample <= guess; ++e) {
+        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample <= guess;
+             ++e) {
             const ColumnChange& change = changes_[e];
             if (!change.done && change.sample + 1u >= guess && ((mask >> change.lane) & 1u) != 0) {
                 return true;
@@ -476,14 +661,14 @@ template <bool kRising> class Lockstep {
         std::uint32_t late = 0;
         const bool near = NearCrossings(guess, boundary, BoundsAt(guess, boundary), early, late);
         if (near && (early | late) == 0) {
-            if (firstChange_ < guess) {
+            if (changes_.FirstPendingSample() < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });
             }
             FlushAt(row, guess);
             return;
         }
         if (near) {
-            if (firstChange_ <= guess) {
+            if (changes_.FirstPendingSample() <= guess) {
                 SettleChanges(guess + 1u, [guess, early, late](std::uint32_t lane) {
                     return guess - ((early >> lane) & 1u) + ((late >> lane) & 1u);
                 });
@@ -494,7 +679,7 @@ template <bool kRising> class Lockstep {
         const std::uint32_t before = ReachedAt(guess - 1u, boundary);
         const std::uint32_t at = ReachedAt(guess, boundary);
         const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
-        if (firstChange_ < latest) {
+        if (changes_.FirstPendingSample() < latest) {
             SettleChanges(latest, [this](std::uint32_t lane) { return crossing_[lane]; });
         }
         FlushSpread(row, guess);
@@ -538,94 +723,22 @@ template <bool kRising> class Lockstep {
                         (kRising ? row - line.firstCategory : line.firstCategory - row) + 1u);
     }
 
-    // Every lane's column changes within the segment, in the order of their samples. They are
-    // found boundary by boundary across the lanes, whose lines are nearly alike, so that the list
-    // grows nearly in order. A line that jumps passes several boundaries at one sample: a change of
-    // one column each, in their order.
-    // Kept out of Run, which GCC would otherwise no longer give the steady run in line.
-    QOR_OUT_OF_LINE void FindColumnChanges() {
-        // Lanes further right reach a boundary earlier where the lines rise, later where they
-        // fall: taken in that order, one boundary's changes come in the order of their samples.
-        // Each boundary in turn, over the lanes that still cross it.
-        const std::uint32_t count = group_.count;
-        const bool rightFirst = group_.lines[0].x.rising;
-        std::uint32_t order[kLockstepLanes];
-        for (std::uint32_t k = 0; k < count; ++k) {
-            order[k] = rightFirst ? count - 1u - k : k;
-        }
-        // Local copies: the changes' stores may alias any member.
-        const float* const ty = ty_;
-        const std::uint32_t first = first_;
-        const std::uint32_t end = end_;
-        const std::uint32_t xLow = xLow_;
-        std::uint32_t changeCount = 0;
-        std::uint32_t remaining = count;
-        for (std::uint32_t passed = 1; remaining != 0; ++passed) {
-            std::uint32_t kept = 0;
-            for (std::uint32_t k = 0; k < remaining; ++k) {
-                const std::uint32_t lane = order[k];
-                const AxisLine& line = group_.lines[lane].x;
-                if (passed > line.changes) {
-                    continue;
-                }
-                order[kept] = lane;
-                kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
-                                          line.CategoryAfter(passed) - xLow, false};
-                // Behind every change of a later sample, ahead of none of the same sample.
-                std::uint32_t at = changeCount++;
-                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
-                    changes_[at] = changes_[at - 1u];
-                }
-                changes_[at] = change;
-            }
-            remaining = kept;
-        }
-        changeCount_ = changeCount;
-        nextChange_ = 0;
-        firstChange_ = FirstPendingChange();
-    }
-
-    // The sample of the first change not yet settled, or the segment's end.
-    std::uint32_t FirstPendingChange() {
-        while (nextChange_ < changeCount_ && changes_[nextChange_].done) {
-            ++nextChange_;
-        }
-        return nextChange_ < changeCount_ ? changes_[nextChange_].sample : end_;
-    }
-
-    void Correct(std::uint32_t slot, lanes::Int4 amount) {
-        corrections_[slot] = lanes::Add(corrections_[slot], amount);
-        corrected_ |= 1u << slot;
-    }
-
     // Column changes before sample `bound` that come before their lane's crossing: the lane's
     // part of the row moves to the slot of its new column at the sample of the change. A lane's
     // changes come in order, so one left for later holds back only that lane's later ones.
     template <typename CrossingOf> void SettleChanges(std::uint32_t bound, CrossingOf crossingOf) {
-        for (std::uint32_t e = nextChange_; e < changeCount_ && changes_[e].sample < bound; ++e) {
-            ColumnChange& change = changes_[e];
+        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample < bound;
+             ++e) {
+            const ColumnChange& change = changes_[e];
             if (change.done || change.sample >= crossingOf(change.lane)) {
                 continue;
             }
             const lanes::Int4 moved = lanes::Subtract(PrefixAt(prefix_, change.sample), previous_);
-            const std::uint32_t bit = 1u << change.lane;
-            const std::uint32_t old = slotOf_[change.lane];
-            Correct(old, moved);
-            slotLanes_[old] &= ~bit;
-            if (--lanesIn_[old] == 0) {
-                occupied_ &= ~(1u << old);
-            }
-            factor_[old] = Factor(lanesIn_[old]);
-            const std::uint32_t slot = change.slot;
-            slotOf_[change.lane] = slot;
-            slotLanes_[slot] |= bit;
-            Correct(slot, lanes::Subtract(lanes::Zero(), moved));
-            factor_[slot] = Factor(++lanesIn_[slot]);
-            occupied_ |= 1u << slot;
-            change.done = true;
+            corrections_.Add(slots_.Move(change.lane, change.slot), moved);
+            corrections_.Add(change.slot, lanes::Subtract(lanes::Zero(), moved));
+            changes_.MarkSettled(e);
         }
-        firstChange_ = FirstPendingChange();
+        changes_.SettledBefore(changes_.Next());
     }
 
     void AddRow(std::uint32_t slot, std::uint32_t row, lanes::Int4 run) {
@@ -638,17 +751,12 @@ template <bool kRising> class Lockstep {
     void FlushAt(std::uint32_t row, std::uint32_t k) {
         const lanes::Int4 reached = PrefixAt(prefix_, k);
         const lanes::Int4 step = lanes::Subtract(reached, previous_);
-        const std::uint32_t corrected = corrected_;
-        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
+        for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
+             slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            lanes::Int4 run = Times(step, factor_[slot]);
-            if (((corrected >> slot) & 1u) != 0) {
-                run = lanes::Add(run, corrections_[slot]);
-                corrections_[slot] = lanes::Zero();
-            }
-            AddRow(slot, row, run);
+            AddRow(slot, row,
+                   lanes::Add(Times(step, slots_.FactorOf(slot)), corrections_.Take(slot)));
         }
-        corrected_ = 0;
         previous_ = reached;
         previousSample_ = k;
     }
@@ -661,21 +769,16 @@ template <bool kRising> class Lockstep {
         const lanes::Int4 pixelBefore = SamplePixel(guess - 1u);
         const lanes::Int4 pixelAt = SamplePixel(guess);
         const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
-        const std::uint32_t corrected = corrected_;
-        std::uint32_t offSlots = 0;
-        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
+        for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
+             slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const std::uint32_t inSlot = slotLanes_[slot];
+            const std::uint32_t inSlot = slots_.LaneMask(slot);
             const lanes::Int4 offset = NearOffset(inSlot, early, late, pixelBefore, pixelAt);
-            lanes::Int4 run = lanes::Add(Times(step, factor_[slot]), offset);
-            if (((corrected >> slot) & 1u) != 0) {
-                run = lanes::Add(run, corrections_[slot]);
-            }
-            AddRow(slot, row, run);
-            corrections_[slot] = lanes::Subtract(lanes::Zero(), offset);
-            offSlots |= (inSlot & (early | late)) != 0 ? 1u << slot : 0u;
+            const lanes::Int4 run = lanes::Add(Times(step, slots_.FactorOf(slot)), offset);
+            AddRow(slot, row, lanes::Add(run, corrections_.Take(slot)));
+            corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offset),
+                             (inSlot & (early | late)) != 0);
         }
-        corrected_ = offSlots;
         previous_ = atGuess;
         previousSample_ = guess;
     }
@@ -702,22 +805,19 @@ template <bool kRising> class Lockstep {
                                        : k == guess + 1u
                                            ? oneAfter
                                            : lanes::Subtract(PrefixAt(prefix_, k), atGuess);
-            const std::uint32_t slot = slotOf_[lane];
+            const std::uint32_t slot = slots_.SlotOf(lane);
             offsets[slot] = lanes::Add(offsets[slot], offset);
             offSlots |= 1u << slot;
         }
         const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
-        const std::uint32_t corrected = corrected_;
-        for (std::uint32_t slots = occupied_ | corrected; slots != 0; slots &= slots - 1u) {
+        for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
+             slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            lanes::Int4 run = lanes::Add(Times(step, factor_[slot]), offsets[slot]);
-            if (((corrected >> slot) & 1u) != 0) {
-                run = lanes::Add(run, corrections_[slot]);
-            }
-            AddRow(slot, row, run);
-            corrections_[slot] = lanes::Subtract(lanes::Zero(), offsets[slot]);
+            const lanes::Int4 run = lanes::Add(Times(step, slots_.FactorOf(slot)), offsets[slot]);
+            AddRow(slot, row, lanes::Add(run, corrections_.Take(slot)));
+            corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offsets[slot]),
+                             ((offSlots >> slot) & 1u) != 0);
         }
-        corrected_ = offSlots;
         previous_ = atGuess;
         previousSample_ = guess;
     }
@@ -740,30 +840,16 @@ template <bool kRising> class Lockstep {
     lanes::Float4 scale_;
     lanes::Float4 slopes_[kVectors];
     lanes::Float4 offsets_[kVectors];
-    std::uint32_t slotOf_[kLockstepLanes];
-    struct ColumnChange {
-        std::uint32_t sample; // the first sample in the new column
-        std::uint32_t lane;
-        std::uint32_t slot; // of the new column
-        bool done;
-    };
-    ColumnChange changes_[kMostChanges];
-    std::uint32_t changeCount_ = 0;
-    std::uint32_t nextChange_ = 0; // the changes before it are all settled
+    LaneSlots slots_;
+    ColumnChanges changes_;
+    SlotCorrections corrections_;
     std::uint32_t crossing_[kLockstepLanes];
-    std::uint32_t firstChange_ = 0;
     // The prefix sums at the previous boundary (at sample previousSample_), where the slots' runs
     // start unless corrected.
     lanes::Int4 previous_;
     std::uint32_t previousSample_ = 0;
-    std::uint32_t lanesIn_[kSlots]{};
-    std::uint32_t slotLanes_[kSlots]{}; // mask of the lanes in each slot
-    lanes::Int4 factor_[kSlots];        // the slot's lane count, for Times
     std::size_t columnStart_[kSlots];
-    lanes::Int4 corrections_[kSlots]{};
-    std::uint32_t occupied_ = 0;  // slots holding lanes
-    std::uint32_t corrected_ = 0; // slots with a correction; the others' are 0
-    bool resume_ = false;         // the steady run stopped only to move its slots on
+    bool resume_ = false; // the steady run stopped only to move its slots on
 };
 
 } // namespace

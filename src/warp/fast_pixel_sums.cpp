@@ -11,7 +11,7 @@ namespace qor {
 namespace {
 
 std::uint64_t SpillCapacity(std::uint64_t sampleCount, bool limitToFiveSamples) {
-    // Every spill moves at least kLongestRun samples out of a cell.
+    // Every spill moves at least kLongestRun samples out of a tally.
     return limitToFiveSamples ? 0 : sampleCount / kLongestRun + 1u;
 }
 
@@ -27,6 +27,7 @@ Average Divide(const std::uint64_t sum[3], std::uint64_t count) {
     if (count <= 65536u) {
         const auto n = static_cast<float>(count);
         for (int k = 0; k < 3; ++k) {
+            assert(sum[k] < (std::uint64_t{1} << 24));
             average.value[k] = static_cast<std::uint32_t>(static_cast<float>(sum[k]) / n);
         }
     } else {
@@ -37,18 +38,18 @@ Average Divide(const std::uint64_t sum[3], std::uint64_t count) {
     return average;
 }
 
-void CellTotals(const LaneQuad& cell, std::uint64_t sum[3], std::uint64_t& count) {
-    sum[0] = cell.lane[0];
-    sum[1] = cell.lane[1];
-    sum[2] = cell.lane[2];
-    count = cell.lane[3] / kCountUnit;
+void TallyTotals(const LaneQuad& tally, std::uint64_t sum[3], std::uint64_t& count) {
+    sum[0] = tally.lane[0];
+    sum[1] = tally.lane[1];
+    sum[2] = tally.lane[2];
+    count = tally.lane[3] / kCountUnit;
 }
 
-void CellTotals(const FiveCell& cell, std::uint64_t sum[3], std::uint64_t& count) {
+void TallyTotals(const FiveTally& tally, std::uint64_t sum[3], std::uint64_t& count) {
     for (unsigned k = 0; k < 3; ++k) {
-        sum[k] = (cell >> (16u * k)) & 0xFFFFu;
+        sum[k] = (tally >> (16u * k)) & 0xFFFFu;
     }
-    count = cell >> kFiveCountShift;
+    count = tally >> kFiveCountShift;
 }
 
 void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height, std::size_t pixel,
@@ -66,13 +67,13 @@ void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height,
     target[2] = static_cast<std::uint8_t>(average.value[2]);
 }
 
-std::uint64_t CompleteWords(std::uint64_t cellCount, bool limitToFiveSamples) {
-    // One spare word: NextIncomplete reads the word after a cell's.
-    return limitToFiveSamples ? (cellCount + 63u) / 64u + 1u : 0;
+std::uint64_t CompleteWords(std::uint64_t tallyCount, bool limitToFiveSamples) {
+    // One spare word: NextIncomplete reads the word after a tally's.
+    return limitToFiveSamples ? (tallyCount + 63u) / 64u + 1u : 0;
 }
 
-// Clears the bits of cells first to first + count - 1, at least one: ZeroColumns clears whole
-// columns of at least one cell.
+// Clears the bits of tallies first to first + count - 1, at least one: ZeroColumns clears whole
+// columns of at least one tally.
 void ClearBits(std::uint64_t* bits, std::size_t first, std::size_t count) {
     assert(count != 0);
     const std::size_t last = first + count - 1u;
@@ -91,11 +92,11 @@ void ClearBits(std::uint64_t* bits, std::size_t first, std::size_t count) {
 
 } // namespace
 
-std::uint64_t PixelSumsBytes(std::uint64_t cellCount, std::uint64_t sampleCount,
+std::uint64_t PixelSumsBytes(std::uint64_t tallyCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples) {
-    return cellCount * (limitToFiveSamples ? sizeof(FiveCell) : sizeof(LaneQuad)) +
+    return tallyCount * (limitToFiveSamples ? sizeof(FiveTally) : sizeof(LaneQuad)) +
            SpillCapacity(sampleCount, limitToFiveSamples) * sizeof(SpillRecord) +
-           CompleteWords(cellCount, limitToFiveSamples) * sizeof(std::uint64_t);
+           CompleteWords(tallyCount, limitToFiveSamples) * sizeof(std::uint64_t);
 }
 
 std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to) {
@@ -103,12 +104,12 @@ std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::
     std::uint64_t open = ~bits[word] & (~std::uint64_t{0} << (from % 64));
     for (;;) {
         if (open != 0) {
-            const std::size_t cell = word * 64 + static_cast<std::size_t>(std::countr_zero(open));
-            return cell <= to ? cell : kNoCell;
+            const std::size_t tally = word * 64 + static_cast<std::size_t>(std::countr_zero(open));
+            return tally <= to ? tally : kNoTally;
         }
         ++word;
         if (word * 64 > to) {
-            return kNoCell;
+            return kNoTally;
         }
         open = ~bits[word];
     }
@@ -121,12 +122,12 @@ std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, s
         ~bits[word] & (bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bit + 1)) - 1);
     for (;;) {
         if (open != 0) {
-            const std::size_t cell =
+            const std::size_t tally =
                 word * 64 + 63u - static_cast<std::size_t>(std::countl_zero(open));
-            return cell >= to ? cell : kNoCell;
+            return tally >= to ? tally : kNoTally;
         }
         if (word == 0 || word * 64 - 1 < to) {
-            return kNoCell;
+            return kNoTally;
         }
         --word;
         open = ~bits[word];
@@ -136,24 +137,24 @@ std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, s
 bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
                        std::uint32_t ringColumns, std::uint64_t sampleCount,
                        bool limitToFiveSamples) {
-    const std::uint64_t cellCount = std::uint64_t{ringColumns} * height;
+    const std::uint64_t tallyCount = std::uint64_t{ringColumns} * height;
     sums.spillCapacity = SpillCapacity(sampleCount, limitToFiveSamples);
     sums.spillCount = 0;
-    sums.columnCells = height;
+    sums.columnTallies = height;
     sums.columnCount = width;
     sums.ringColumns = ringColumns;
     sums.columnMask = ringColumns < width ? ringColumns - std::size_t{1} : ~std::size_t{0};
     sums.zeroedColumns = 0;
     sums.averagedColumns = 0;
     if (limitToFiveSamples) {
-        sums.fiveCells.reset(new (std::nothrow) FiveCell[cellCount]);
+        sums.fiveTallies.reset(new (std::nothrow) FiveTally[tallyCount]);
     } else {
-        sums.cells.reset(new (std::nothrow) LaneQuad[cellCount]);
+        sums.tallies.reset(new (std::nothrow) LaneQuad[tallyCount]);
     }
     sums.spills.reset(new (std::nothrow) SpillRecord[sums.spillCapacity]);
-    const std::uint64_t words = CompleteWords(cellCount, limitToFiveSamples);
+    const std::uint64_t words = CompleteWords(tallyCount, limitToFiveSamples);
     sums.complete.reset(new (std::nothrow) std::uint64_t[words]());
-    return (limitToFiveSamples ? sums.fiveCells != nullptr : sums.cells != nullptr) &&
+    return (limitToFiveSamples ? sums.fiveTallies != nullptr : sums.tallies != nullptr) &&
            sums.spills && sums.complete;
 }
 
@@ -167,43 +168,44 @@ void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
         // Up to the end of the ring at most.
         const std::size_t slot = x & sums.columnMask;
         const std::size_t columns = std::min(end - x, sums.ringColumns - slot);
-        const std::size_t first = slot * sums.columnCells;
-        const std::size_t count = columns * sums.columnCells;
-        if (sums.fiveCells) {
-            std::memset(static_cast<void*>(sums.fiveCells.get() + first), 0,
-                        count * sizeof(FiveCell));
+        const std::size_t first = slot * sums.columnTallies;
+        const std::size_t count = columns * sums.columnTallies;
+        if (sums.fiveTallies) {
+            std::memset(static_cast<void*>(sums.fiveTallies.get() + first), 0,
+                        count * sizeof(FiveTally));
             ClearBits(sums.complete.get(), first, count);
         } else {
-            std::memset(static_cast<void*>(sums.cells.get() + first), 0, count * sizeof(LaneQuad));
+            std::memset(static_cast<void*>(sums.tallies.get() + first), 0,
+                        count * sizeof(LaneQuad));
         }
         x += columns;
     }
     sums.zeroedColumns = std::max(sums.zeroedColumns, end);
 }
 
-void SpillPixel(PixelSums& sums, std::size_t cellIndex, lanes::Int4 cell) {
-    // The column in flight on the cell's place in the ring (in no ring, the cell's column).
-    const std::size_t slot = cellIndex / sums.columnCells;
+void SpillPixel(PixelSums& sums, std::size_t tallyIndex, lanes::Int4 tally) {
+    // The column in flight on the tally's place in the ring (in no ring, the tally's column).
+    const std::size_t slot = tallyIndex / sums.columnTallies;
     const std::size_t x = sums.averagedColumns + ((slot - sums.averagedColumns) & sums.columnMask);
     SpillRecord& record = sums.spills[sums.spillCount++];
-    record.pixel = x * sums.columnCells + cellIndex % sums.columnCells;
+    record.pixel = x * sums.columnTallies + tallyIndex % sums.columnTallies;
     LaneQuad total;
-    StoreQuad(&total, cell);
-    CellTotals(total, record.sum, record.count);
-    StoreQuad(sums.cells.get() + cellIndex, lanes::Zero());
+    StoreQuad(&total, tally);
+    TallyTotals(total, record.sum, record.count);
+    StoreQuad(sums.tallies.get() + tallyIndex, lanes::Zero());
 }
 
 namespace {
 
-// The count lanes of four cells, in order.
+// The count lanes of four tallies, in order.
 lanes::Int4 CountLanes(lanes::Int4 c0, lanes::Int4 c1, lanes::Int4 c2, lanes::Int4 c3) {
     return lanes::LastLanes(c0, c1, c2, c3);
 }
 
-// Whether all four cells hold at most 2^16 samples, so that their averages come from
+// Whether all four tallies hold at most 2^16 samples, so that their averages come from
 // single-precision division, as in Divide.
 bool CountsBelowLimit(lanes::Int4 countLanes) {
-    // Count lanes stay below 2^31 (a cell spills before), so signed comparisons order them.
+    // Count lanes stay below 2^31 (a tally spills before), so signed comparisons order them.
     return !lanes::AnyGreater(countLanes, lanes::SplatInt(65536u * kCountUnit));
 }
 
@@ -214,17 +216,17 @@ lanes::Int4 Averages(lanes::Float4 sums, lanes::Float4 counts) {
     return lanes::Truncate(lanes::Divide(sums, counts));
 }
 
-// Four pixels (their cells and count lanes, counts at most 2^16) to twelve output bytes.
+// Four pixels (their tallies and count lanes, counts at most 2^16) to twelve output bytes.
 void WriteFour(lanes::Int4 c0, lanes::Int4 c1, lanes::Int4 c2, lanes::Int4 c3,
                lanes::Int4 countLanes, std::uint8_t* target) {
     static_assert(kCountUnit == 256);
-    const lanes::Float4 cells[4] = {lanes::ToFloats(c0), lanes::ToFloats(c1), lanes::ToFloats(c2),
-                                    lanes::ToFloats(c3)};
+    const lanes::Float4 tallies[4] = {lanes::ToFloats(c0), lanes::ToFloats(c1), lanes::ToFloats(c2),
+                                      lanes::ToFloats(c3)};
     const lanes::Float4 counts = lanes::ToFloats(lanes::ShiftRight<8>(countLanes));
     // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3, each over its count.
     lanes::Float4 channels[3];
     lanes::Float4 channelCounts[3];
-    lanes::ChannelsInOutputOrder(cells, channels);
+    lanes::ChannelsInOutputOrder(tallies, channels);
     lanes::CountsInOutputOrder(counts, channelCounts);
     lanes::StoreSaturatedBytes(target, Averages(channels[0], channelCounts[0]),
                                Averages(channels[1], channelCounts[1]),
@@ -232,8 +234,8 @@ void WriteFour(lanes::Int4 c0, lanes::Int4 c1, lanes::Int4 c2, lanes::Int4 c3,
 }
 
 // Under "Nearest", per count c (at most five) the factor ceil(2^15 / c) in the three channel lanes
-// of a FiveCell: for a sum s of at most 5 x 255, (2s x ceil(2^15 / c)) / 2^16 exceeds s / c by less
-// than 0.04, while s / c, unless whole, lies at least 1 / c below the next integer, so the
+// of a FiveTally: for a sum s of at most 5 x 255, (2s x ceil(2^15 / c)) / 2^16 exceeds s / c by
+// less than 0.04, while s / c, unless whole, lies at least 1 / c below the next integer, so the
 // product's high half is the integer quotient (and 0 for a count of 0).
 constexpr std::uint64_t FiveFactor(std::uint64_t count) {
     const std::uint64_t factor = count == 0 ? 0 : (32768u + count - 1u) / count;
@@ -244,42 +246,42 @@ constexpr std::uint64_t kFiveFactors[6] = {FiveFactor(0), FiveFactor(1), FiveFac
                                            FiveFactor(3), FiveFactor(4), FiveFactor(5)};
 
 // Four pixels under "Nearest" to twelve output bytes, each channel's quotient one 16-bit product.
-void WriteFourFew(FiveCell c0, FiveCell c1, FiveCell c2, FiveCell c3, std::uint8_t* target) {
-    const std::uint64_t cells[4] = {c0, c1, c2, c3};
+void WriteFourFew(FiveTally c0, FiveTally c1, FiveTally c2, FiveTally c3, std::uint8_t* target) {
+    const std::uint64_t tallies[4] = {c0, c1, c2, c3};
     const std::uint64_t factors[4] = {
         kFiveFactors[c0 >> kFiveCountShift], kFiveFactors[c1 >> kFiveCountShift],
         kFiveFactors[c2 >> kFiveCountShift], kFiveFactors[c3 >> kFiveCountShift]};
-    lanes::StoreHalfwordQuotients(target, cells, factors);
+    lanes::StoreHalfwordQuotients(target, tallies, factors);
 }
 
 // One pixel on its own, through the 64-bit totals.
-template <typename Cell>
-void WriteCell(const Cell& cell, std::uint32_t width, std::uint32_t height, std::size_t pixel,
-               std::uint8_t* output) {
+template <typename Tally>
+void WriteTally(const Tally& tally, std::uint32_t width, std::uint32_t height, std::size_t pixel,
+                std::uint8_t* output) {
     std::uint64_t sum[3];
     std::uint64_t count = 0;
-    CellTotals(cell, sum, count);
+    TallyTotals(tally, sum, count);
     WritePixel(output, width, height, pixel, sum, count);
 }
 
 // Rows y0 to y1 - 1 of four neighbouring columns from `x` on, twelve output bytes per row from the
 // bottom row of the PGU up, `target` the first row's: under "Nearest" by 16-bit products,
 // otherwise their twelve channels in three divisions.
-template <typename Cell>
-void WriteFourColumns(const Cell* const* four, std::uint32_t x, std::uint32_t y0, std::uint32_t y1,
+template <typename Tally>
+void WriteFourColumns(const Tally* const* four, std::uint32_t x, std::uint32_t y0, std::uint32_t y1,
                       std::uint32_t width, std::uint32_t height, std::uint8_t* target,
                       std::uint8_t* output) {
-    const Cell* const p0 = four[0];
-    const Cell* const p1 = four[1];
-    const Cell* const p2 = four[2];
-    const Cell* const p3 = four[3];
+    const Tally* const p0 = four[0];
+    const Tally* const p1 = four[1];
+    const Tally* const p2 = four[2];
+    const Tally* const p3 = four[3];
     const std::size_t rowBytes = std::size_t{3} * width;
     for (std::uint32_t y = y0; y < y1; ++y, target -= rowBytes) {
-        if constexpr (std::is_same_v<Cell, FiveCell>) {
-            const FiveCell c0 = p0[y];
-            const FiveCell c1 = p1[y];
-            const FiveCell c2 = p2[y];
-            const FiveCell c3 = p3[y];
+        if constexpr (std::is_same_v<Tally, FiveTally>) {
+            const FiveTally c0 = p0[y];
+            const FiveTally c1 = p1[y];
+            const FiveTally c2 = p2[y];
+            const FiveTally c3 = p3[y];
             WriteFourFew(c0, c1, c2, c3, target);
         } else {
             const lanes::Int4 c0 = LoadQuad(p0 + y);
@@ -292,26 +294,26 @@ void WriteFourColumns(const Cell* const* four, std::uint32_t x, std::uint32_t y0
                 continue;
             }
             for (std::uint32_t k = 0; k < 4u; ++k) {
-                WriteCell(four[k][y], width, height, std::size_t{x + k} * height + y, output);
+                WriteTally(four[k][y], width, height, std::size_t{x + k} * height + y, output);
             }
         }
     }
 }
 
-template <typename Cell>
-void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t width,
+template <typename Tally>
+void WriteAveragesOf(const PixelSums& sums, const Tally* tallies, std::uint32_t width,
                      std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
                      std::uint8_t* output) {
-    // Cells go down the PGU columns, the output along its rows: tile by tile, so that both stay in
-    // the cache, four columns at a time down the tile's rows.
+    // Tallies go down the PGU columns, the output along its rows: tile by tile, so that both stay
+    // in the cache, four columns at a time down the tile's rows.
     constexpr std::uint32_t kTile = 32;
     const std::size_t rowBytes = std::size_t{3} * width;
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
         // The tile's columns, each where the ring keeps it.
-        const Cell* column[kTile];
+        const Tally* column[kTile];
         for (std::uint32_t x = x0; x < x1; ++x) {
-            column[x - x0] = cells + ColumnStart(sums, x);
+            column[x - x0] = tallies + ColumnStart(sums, x);
         }
         const std::size_t lastByte = std::size_t{3} * (x1 - x0) - 1u;
         for (std::uint32_t y0 = 0; y0 < height; y0 += kTile) {
@@ -332,8 +334,8 @@ void WriteAveragesOf(const PixelSums& sums, const Cell* cells, std::uint32_t wid
             }
             for (; x < x1; ++x) {
                 for (std::uint32_t y = y0; y < y1; ++y) {
-                    WriteCell(column[x - x0][y], width, height, std::size_t{x} * height + y,
-                              output);
+                    WriteTally(column[x - x0][y], width, height, std::size_t{x} * height + y,
+                               output);
                 }
             }
         }
@@ -350,7 +352,7 @@ void WriteEmptyColumns(std::uint32_t width, std::uint32_t height, std::uint32_t 
 }
 
 // The pixels of columns columnBegin to columnEnd - 1 that spilled: their records and what their
-// cells gathered since, in 64 bits.
+// tallies gathered since, in 64 bits.
 void WriteSpilledAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
                           std::uint32_t columnBegin, std::uint32_t columnEnd,
                           std::uint8_t* output) {
@@ -368,7 +370,7 @@ void WriteSpilledAverages(PixelSums& sums, std::uint32_t width, std::uint32_t he
         const std::size_t pixel = record->pixel;
         std::uint64_t sum[3];
         std::uint64_t count = 0;
-        CellTotals(sums.cells[ColumnStart(sums, pixel / height) + pixel % height], sum, count);
+        TallyTotals(sums.tallies[ColumnStart(sums, pixel / height) + pixel % height], sum, count);
         for (; record != last && record->pixel == pixel; ++record) {
             for (int k = 0; k < 3; ++k) {
                 sum[k] += record->sum[k];
@@ -392,10 +394,10 @@ void WriteAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
     // Columns from zeroedColumns on were never reached.
     const auto reached =
         static_cast<std::uint32_t>(std::clamp<std::size_t>(sums.zeroedColumns, begin, columnEnd));
-    if (sums.fiveCells) {
-        WriteAveragesOf(sums, sums.fiveCells.get(), width, height, begin, reached, output);
+    if (sums.fiveTallies) {
+        WriteAveragesOf(sums, sums.fiveTallies.get(), width, height, begin, reached, output);
     } else {
-        WriteAveragesOf(sums, sums.cells.get(), width, height, begin, reached, output);
+        WriteAveragesOf(sums, sums.tallies.get(), width, height, begin, reached, output);
         if (sums.spillCount != 0) {
             WriteSpilledAverages(sums, width, height, begin, reached, output);
         }

@@ -9,7 +9,7 @@
 
 namespace qor {
 
-// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at cell ColumnStart(x) + y (columns of
+// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at tally ColumnStart(x) + y (columns of
 // samples run down the PGU's columns): the three channel sums and the sample count times 256, each
 // in a 32-bit lane, so that a run of samples is added with one vector addition. The count's lane
 // turns negative once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 <
@@ -17,6 +17,8 @@ namespace qor {
 // every average stays exact for any number of samples.
 inline constexpr std::uint32_t kCountUnit = 256;
 inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
+// The count's lane, the last of four, in lanes::SignBits: set once that lane passes 2^31.
+inline constexpr int kCountLaneSign = 1 << 3;
 
 // Four 32-bit lanes in memory, loaded and stored as one vector.
 struct alignas(16) LaneQuad {
@@ -38,22 +40,22 @@ struct SpillRecord {
 };
 
 // Under "Nearest" a pixel takes at most five samples: per PGU pixel 8 bytes instead, at the same
-// cell index, the three channel sums in bits 16k to 16k + 15 and the sample count in the top 16
+// tally index, the three channel sums in bits 16k to 16k + 15 and the sample count in the top 16
 // bits (5 x 255 fits in 16 bits).
-using FiveCell = std::uint64_t;
+using FiveTally = std::uint64_t;
 inline constexpr unsigned kFiveCountShift = 48;
 
-// The cells are zeroed a few PGU columns at a time, just before the warp first reaches them, so
+// The tallies are zeroed a few PGU columns at a time, just before the warp first reaches them, so
 // that they are still in the cache when it does rather than written back long before; the columns
-// that no later sample reaches are averaged while their cells still are. Only the columns in
-// between are in flight: when few enough of them can be (a smooth grid), their cells are a ring of
-// ringColumns (a power of two) columns, column x on cells (x mod ringColumns) x H onwards, which
-// stays in the cache; otherwise ringColumns is W and column x on cells x * H onwards.
+// that no later sample reaches are averaged while their tallies still are. Only the columns in
+// between are in flight: when few enough of them can be (a smooth grid), their tallies are a ring
+// of ringColumns (a power of two) columns, column x on tallies (x mod ringColumns) x H onwards,
+// which stays in the cache; otherwise ringColumns is W and column x on tallies x * H onwards.
 struct PixelSums {
-    std::unique_ptr<LaneQuad[]> cells;     // under "Bilinear"
-    std::unique_ptr<FiveCell[]> fiveCells; // under "Nearest"
-    std::size_t columnCells = 0;           // cells per PGU column, H
-    std::size_t columnCount = 0;           // W
+    std::unique_ptr<LaneQuad[]> tallies;      // under "Bilinear"
+    std::unique_ptr<FiveTally[]> fiveTallies; // under "Nearest"
+    std::size_t columnTallies = 0;            // tallies per PGU column, H
+    std::size_t columnCount = 0;              // W
     std::size_t ringColumns = 0;
     std::size_t columnMask = 0;      // ringColumns - 1 for a ring, else all ones
     std::size_t zeroedColumns = 0;   // columns from averagedColumns to zeroedColumns - 1 are ready
@@ -61,31 +63,31 @@ struct PixelSums {
     std::unique_ptr<SpillRecord[]> spills;
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
-    // Under "Nearest": one bit per cell, set once the pixel holds its five samples.
+    // Under "Nearest": one bit per tally, set once the pixel holds its five samples.
     std::unique_ptr<std::uint64_t[]> complete;
 };
 
-// The first cell of PGU column x.
+// The first tally of PGU column x.
 inline std::size_t ColumnStart(const PixelSums& sums, std::size_t x) {
-    return (x & sums.columnMask) * sums.columnCells;
+    return (x & sums.columnMask) * sums.columnTallies;
 }
 
-inline constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
+inline constexpr std::size_t kNoTally = static_cast<std::size_t>(-1);
 
-// Sets the cell's bit when `complete` holds, without a branch.
-inline void MarkComplete(std::uint64_t* bits, std::size_t cell, bool complete = true) {
-    bits[cell / 64] |= std::uint64_t{complete} << (cell % 64);
+// Sets the tally's bit when `complete` holds, without a branch.
+inline void MarkComplete(std::uint64_t* bits, std::size_t tally, bool complete = true) {
+    bits[tally / 64] |= std::uint64_t{complete} << (tally % 64);
 }
 
-inline bool IsComplete(const std::uint64_t* bits, std::size_t cell) {
-    return ((bits[cell / 64] >> (cell % 64)) & 1u) != 0;
+inline bool IsComplete(const std::uint64_t* bits, std::size_t tally) {
+    return ((bits[tally / 64] >> (tally % 64)) & 1u) != 0;
 }
 
-// NextIncomplete over more than 64 cells.
+// NextIncomplete over more than 64 tallies.
 std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to);
 
-// The first cell from `from` up to `to` (inclusive) that is not complete, or kNoCell. Up to 64
-// cells (nearly always) come from two words read without a branch; a spare word follows the last.
+// The first tally from `from` up to `to` (inclusive) that is not complete, or kNoTally. Up to 64
+// tallies (nearly always) come from two words read without a branch; a spare word follows the last.
 inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     if (to - from >= 64) {
         return NextIncompleteFar(bits, from, to);
@@ -95,14 +97,14 @@ inline std::size_t NextIncomplete(const std::uint64_t* bits, std::size_t from, s
     const std::uint64_t low = ~bits[word] >> bit;
     const std::uint64_t high = (~bits[word + 1] << 1) << (63u - bit);
     const std::uint64_t open = (low | high) & (~std::uint64_t{0} >> (63u - (to - from)));
-    return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoCell;
+    return open != 0 ? from + static_cast<std::size_t>(std::countr_zero(open)) : kNoTally;
 }
 
-// PreviousIncomplete over more than 64 cells.
+// PreviousIncomplete over more than 64 tallies.
 std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to);
 
-// The last cell from `from` down to `to` (inclusive) that is not complete, or kNoCell. Up to 64
-// cells (nearly always) come from two words read without a branch, cell from - i in bit 63 - i.
+// The last tally from `from` down to `to` (inclusive) that is not complete, or kNoTally. Up to 64
+// tallies (nearly always) come from two words read without a branch, tally from - i in bit 63 - i.
 inline std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t from, std::size_t to) {
     if (from - to >= 64) {
         return PreviousIncompleteFar(bits, from, to);
@@ -110,28 +112,28 @@ inline std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t fro
     const std::size_t word = from / 64;
     const unsigned bit = from % 64;
     const std::uint64_t high = ~bits[word] << (63u - bit);
-    // Below the first word the cell's own word is read again: those bits lie below `to` and are
+    // Below the first word the tally's own word is read again: those bits lie below `to` and are
     // masked out.
     const std::uint64_t low = (~bits[word - (word != 0 ? 1u : 0u)] >> 1) >> bit;
     const std::uint64_t open = (high | low) & (~std::uint64_t{0} << (63u - (from - to)));
-    return open != 0 ? from - static_cast<std::size_t>(std::countl_zero(open)) : kNoCell;
+    return open != 0 ? from - static_cast<std::size_t>(std::countl_zero(open)) : kNoTally;
 }
 
-// The bytes AllocatePixelSums takes for cellCount cells (ringColumns x H) and at most sampleCount
-// samples; spills are only ever needed when a pixel can take more than five samples.
-std::uint64_t PixelSumsBytes(std::uint64_t cellCount, std::uint64_t sampleCount,
+// The bytes AllocatePixelSums takes for tallyCount tallies (ringColumns x H) and at most
+// sampleCount samples; spills are only ever needed when a pixel can take more than five samples.
+std::uint64_t PixelSumsBytes(std::uint64_t tallyCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples);
 
-// Cells for ringColumns (W, or a power of two below it) columns of a PGU of width x height pixels,
-// none of them ready yet. False when the memory cannot be had.
+// Tallies for ringColumns (W, or a power of two below it) columns of a PGU of width x height
+// pixels, none of them ready yet. False when the memory cannot be had.
 bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
                        std::uint32_t ringColumns, std::uint64_t sampleCount,
                        bool limitToFiveSamples);
 
 void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept;
 
-// Makes the cells of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
-// them. Every cell must be made ready before it is read or added to, and, in a ring, no column may
+// Makes the tallies of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
+// them. Every tally must be made ready before it is read or added to, and, in a ring, no column may
 // be made ready while the one ringColumns before it is not yet averaged.
 inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
     if (columnEnd > sums.zeroedColumns) {
@@ -139,29 +141,29 @@ inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
     }
 }
 
-// Moves a cell whose count lane passed 2^31 (its total `cell`) into a spill record.
-void SpillPixel(PixelSums& sums, std::size_t cellIndex, lanes::Int4 cell);
+// Moves a tally whose count lane passed 2^31 (its total `tally`) into a spill record.
+void SpillPixel(PixelSums& sums, std::size_t tallyIndex, lanes::Int4 tally);
 
 // Adds a run of at most kLongestRun samples, given as the lane-wise sums of its input pixels with
-// kCountUnit per sample in the last lane, to a cell (or the cell of a pixel).
-inline void AddRunTo(PixelSums& sums, LaneQuad* cell, lanes::Int4 run) {
-    const lanes::Int4 total = lanes::Add(LoadQuad(cell), run);
-    if ((lanes::SignBits(total) & 8u) != 0) {
-        SpillPixel(sums, static_cast<std::size_t>(cell - sums.cells.get()), total);
+// kCountUnit per sample in the last lane, to a tally (or the tally of a pixel).
+inline void AddRunTo(PixelSums& sums, LaneQuad* tally, lanes::Int4 run) {
+    const lanes::Int4 total = lanes::Add(LoadQuad(tally), run);
+    if ((lanes::SignBits(total) & kCountLaneSign) != 0) {
+        SpillPixel(sums, static_cast<std::size_t>(tally - sums.tallies.get()), total);
         return;
     }
-    StoreQuad(cell, total);
+    StoreQuad(tally, total);
 }
 
 inline void AddRun(PixelSums& sums, std::size_t pixel, lanes::Int4 run) {
-    AddRunTo(sums, sums.cells.get() + pixel, run);
+    AddRunTo(sums, sums.tallies.get() + pixel, run);
 }
 
 // Under "Nearest": adding `taken` samples whose channels add up to `channels` (packed as in a
-// FiveCell).
+// FiveTally).
 inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t channels,
                            std::uint32_t taken) {
-    sums.fiveCells[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
+    sums.fiveTallies[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
 }
 
 // Writes the output bytes of the PGU columns from averagedColumns to columnEnd - 1, which no sample

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <new>
 
 namespace qor {
@@ -90,12 +91,14 @@ bool BuildSampleRows(const WarpInputs& inputs, SampleRows& rows) {
         if (last != nullptr && last->r0 == r0 && last->r1 == r1) {
             last->end = j + 1u;
         } else {
+            assert(rows.segmentCount < capacity);
             rows.segments[rows.segmentCount++] = RowSegment{j, j + 1u, r0, r1};
         }
         if (rows.inputRowRunCount != 0 &&
             rows.inputRowRuns[rows.inputRowRunCount - 1u].iy == rows.iy[j]) {
             rows.inputRowRuns[rows.inputRowRunCount - 1u].end = j + 1u;
         } else {
+            assert(rows.inputRowRunCount < InputRowRunCapacity(inputs));
             rows.inputRowRuns[rows.inputRowRunCount++] = InputRowRun{rows.iy[j], j + 1u};
             runStart = j;
         }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <limits>
 #include <new>
 
@@ -120,7 +121,7 @@ struct FastWarp {
         const float* ty;
         std::uint32_t first;
         std::uint32_t end;
-        // The line's factors, kept by value: the cells' stores cannot alias them.
+        // The line's factors, kept by value: the tallies' stores cannot alias them.
         float d;
         float l;
         float scale;
@@ -144,8 +145,10 @@ struct FastWarp {
         };
 
         template <bool kRising> Cursor CursorAt(std::uint32_t row) const {
-            // Rows stay below 2^21: they convert as signed 32-bit integers, without widening.
+            // Rows stay below 2^21 (and the row before row 0, -1, wraps to the largest value):
+            // they convert as signed 32-bit integers, without widening.
             const auto signedRow = static_cast<std::int32_t>(row);
+            assert(signedRow >= -1 && signedRow < (1 << 21));
             return {base + static_cast<double>(signedRow) * samplesPerUnit,
                     static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f)};
         }
@@ -348,21 +351,21 @@ struct FastWarp {
         }
         const FirstSamples fill = FirstSamplesOfColumn();
         const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastCell = columnStart + lastY;
-        std::size_t cell = columnStart + std::min(oy, outside - 1u);
+        const std::size_t lastTally = columnStart + lastY;
+        std::size_t tally = columnStart + std::min(oy, outside - 1u);
         std::uint32_t start = j; // the piece's first sample in row oy
         // A falling piece may come into the PGU from above. A pixel holds five samples exactly
         // when it is marked complete.
-        bool passOver = (!kRising && oy >= outside) || fill.Held(cell) == 5u;
+        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == 5u;
         for (;;) {
             if (passOver) {
-                // On to the next pixel from `cell` that still takes samples.
-                cell = kRising ? NextIncomplete(fill.complete, cell, lastCell)
-                               : PreviousIncomplete(fill.complete, cell, lastCell);
-                if (cell == kNoCell) {
+                // On to the next pixel from `tally` that still takes samples.
+                tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
+                                : PreviousIncomplete(fill.complete, tally, lastTally);
+                if (tally == kNoTally) {
                     return;
                 }
-                oy = static_cast<std::uint32_t>(cell - columnStart);
+                oy = static_cast<std::uint32_t>(tally - columnStart);
                 start = std::max(start, crossings.Into<kRising>(oy));
             }
             // Rows whose pixels take samples, one after the other: where the next row starts is
@@ -370,17 +373,17 @@ struct FastWarp {
             RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? oy + 1u : oy - 1u);
             for (;;) {
                 // Where the row ends: the piece's last sample is in row lastY.
-                const bool last = cell == lastCell;
+                const bool last = tally == lastTally;
                 const std::uint32_t next =
                     !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
-                fill.Add(start, std::min(pieceEnd, next), cell);
+                fill.Add(start, std::min(pieceEnd, next), tally);
                 if (last) {
                     return;
                 }
-                cell = kRising ? cell + 1u : cell - 1u;
+                tally = kRising ? tally + 1u : tally - 1u;
                 crossings.Step<kRising>(after);
                 start = next;
-                if (fill.Held(cell) == 5u) {
+                if (fill.Held(tally) == 5u) {
                     break;
                 }
             }
@@ -391,7 +394,7 @@ struct FastWarp {
     // Under "Nearest": what a pixel's first samples are read from and added to, as plain pointers
     // that a fill loop keeps at hand.
     struct FirstSamples {
-        FiveCell* cells;
+        FiveTally* tallies;
         std::uint64_t* complete;
         const std::uint64_t* pixelOfRun; // the input column's
         const SampleRun* sampleRuns;
@@ -399,14 +402,14 @@ struct FastWarp {
 
         // The samples the pixel holds.
         std::uint32_t Held(std::size_t pixel) const {
-            return static_cast<std::uint32_t>(cells[pixel] >> kFiveCountShift);
+            return static_cast<std::uint32_t>(tallies[pixel] >> kFiveCountShift);
         }
 
         // Samples first to end - 1, read from the table of the input column, to the pixel as far
         // as it still takes them. Samples on one input row read the same pixel: a run's share is
         // one product (no packed channel passes 5 x 255).
         void Add(std::uint32_t first, std::uint32_t end, std::size_t pixel) const {
-            const std::uint64_t before = cells[pixel];
+            const std::uint64_t before = tallies[pixel];
             const auto held = static_cast<std::uint32_t>(before >> kFiveCountShift);
             const std::uint32_t stop = std::min(end, first + (5u - held));
             if (stop <= first) {
@@ -436,13 +439,13 @@ struct FastWarp {
                     ++run;
                 }
             }
-            cells[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
+            tallies[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
             MarkComplete(complete, pixel, held + taken == 5);
         }
     };
 
     FirstSamples FirstSamplesOfColumn() const {
-        return {sums.fiveCells.get(), sums.complete.get(), columnPixels.pixel,
+        return {sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
                 rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
 

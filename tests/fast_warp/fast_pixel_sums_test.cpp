@@ -12,7 +12,7 @@ namespace qor {
 namespace {
 
 // Averages `width` PGU columns holding the same pixels, pixel y of each added by
-// add(sums, cell, y), and checks each output byte against expected(y, channel).
+// add(sums, tally, y), and checks each output byte against expected(y, channel).
 template <typename Add, typename Expected>
 void ExpectAverages(std::uint32_t width, std::uint32_t height, bool fiveSamples, Add add,
                     Expected expected) {
@@ -53,8 +53,8 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     }
     ExpectAverages(
         4, static_cast<std::uint32_t>(channels.size()), true,
-        [&](PixelSums& sums, std::size_t cell, std::uint32_t y) {
-            AddFiveSamples(sums, cell, channels[y], counts[y]);
+        [&](PixelSums& sums, std::size_t tally, std::uint32_t y) {
+            AddFiveSamples(sums, tally, channels[y], counts[y]);
         },
         [&](std::uint32_t y, unsigned k) {
             const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
@@ -67,13 +67,13 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
 // around 2^16 and up to 2^23, where a single-precision quotient would round up to the next integer.
 // Five PGU columns: four pixels of a row at a time, and one on its own.
 TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
-    struct Cell {
+    struct Tally {
         std::uint32_t sum[3];
         std::uint32_t count;
     };
-    std::vector<Cell> cells;
-    const auto add = [&cells](std::uint32_t sum, std::uint32_t count) {
-        cells.push_back({{sum, count * 255u - sum, sum / 3u}, count});
+    std::vector<Tally> tallies;
+    const auto add = [&tallies](std::uint32_t sum, std::uint32_t count) {
+        tallies.push_back({{sum, count * 255u - sum, sum / 3u}, count});
     };
     for (std::uint32_t count = 0; count <= 40; ++count) {
         for (std::uint32_t sum = 0; sum <= count * 255u; ++sum) {
@@ -91,42 +91,42 @@ TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
         }
     }
     ExpectAverages(
-        5, static_cast<std::uint32_t>(cells.size()), false,
+        5, static_cast<std::uint32_t>(tallies.size()), false,
         [&](PixelSums& sums, std::size_t pixel, std::uint32_t y) {
-            const Cell& cell = cells[y];
+            const Tally& tally = tallies[y];
             AddRun(sums, pixel,
-                   lanes::Ints(cell.sum[0], cell.sum[1], cell.sum[2], cell.count * kCountUnit));
+                   lanes::Ints(tally.sum[0], tally.sum[1], tally.sum[2], tally.count * kCountUnit));
         },
         [&](std::uint32_t y, unsigned k) {
-            return cells[y].count == 0 ? 0u : cells[y].sum[k] / cells[y].count;
+            return tallies[y].count == 0 ? 0u : tallies[y].sum[k] / tallies[y].count;
         });
 }
 
-// The searches for a pixel still taking samples, against a plain scan: every pair of cells in a
+// The searches for a pixel still taking samples, against a plain scan: every pair of tallies in a
 // few words of random bits (sparse, half and dense), near and far, across and at word boundaries.
 TEST(FastPixelSums, IncompleteSearchesFindTheNearestOpenCell) {
-    constexpr std::size_t kCells = 300;
+    constexpr std::size_t kTallies = 300;
     std::mt19937 random(7);
     for (const std::uint32_t openPerMille : {20u, 500u, 980u}) {
-        // One spare word after the last cell's, as the pixel sums keep.
-        std::vector<std::uint64_t> bits(kCells / 64 + 2, ~std::uint64_t{0});
-        std::vector<bool> open(kCells);
-        for (std::size_t cell = 0; cell < kCells; ++cell) {
-            open[cell] = random() % 1000 < openPerMille;
-            if (open[cell]) {
-                bits[cell / 64] &= ~(std::uint64_t{1} << (cell % 64));
+        // One spare word after the last tally's, as the pixel sums keep.
+        std::vector<std::uint64_t> bits(kTallies / 64 + 2, ~std::uint64_t{0});
+        std::vector<bool> open(kTallies);
+        for (std::size_t tally = 0; tally < kTallies; ++tally) {
+            open[tally] = random() % 1000 < openPerMille;
+            if (open[tally]) {
+                bits[tally / 64] &= ~(std::uint64_t{1} << (tally % 64));
             }
         }
-        for (std::size_t from = 0; from < kCells; ++from) {
-            for (std::size_t to = from; to < kCells; ++to) {
-                std::size_t next = kNoCell;
-                for (std::size_t cell = from; cell <= to && next == kNoCell; ++cell) {
-                    next = open[cell] ? cell : kNoCell;
+        for (std::size_t from = 0; from < kTallies; ++from) {
+            for (std::size_t to = from; to < kTallies; ++to) {
+                std::size_t next = kNoTally;
+                for (std::size_t tally = from; tally <= to && next == kNoTally; ++tally) {
+                    next = open[tally] ? tally : kNoTally;
                 }
                 ASSERT_EQ(next, NextIncomplete(bits.data(), from, to)) << from << " to " << to;
-                std::size_t previous = kNoCell;
-                for (std::size_t cell = to + 1; cell-- > from && previous == kNoCell;) {
-                    previous = open[cell] ? cell : kNoCell;
+                std::size_t previous = kNoTally;
+                for (std::size_t tally = to + 1; tally-- > from && previous == kNoTally;) {
+                    previous = open[tally] ? tally : kNoTally;
                 }
                 ASSERT_EQ(previous, PreviousIncomplete(bits.data(), to, from))
                     << to << " down to " << from;
