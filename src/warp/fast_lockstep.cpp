@@ -8,8 +8,10 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QOR_OUT_OF_LINE __attribute__((noinline))
+#define QOR_IN_LINE __attribute__((always_inline)) inline
 #else
 #define QOR_OUT_OF_LINE
+#define QOR_IN_LINE inline
 #endif
 
 namespace qor {
@@ -484,38 +486,12 @@ template <bool kRising> class Lockstep {
                   ChangesNear(guess, early | late)))) {
                 break;
             }
-            bool leaves = false;
             if (changes_.FirstPendingSample() < guess) {
-                // A local index: the slots written below may alias any member.
-                std::uint32_t next = changes_.Next();
-                const std::uint32_t changeCount = changes_.Count();
-                for (; next < changeCount && changes_[next].sample < guess; ++next) {
-                    const ColumnChange& change = changes_[next];
-                    if (change.done) {
-                        continue;
-                    }
-                    if (change.slot - low > 1u) {
-                        // Where the lanes have all left the low slot and its part of the row is
-                        // added, the run goes on at once with its two slots a column on.
-                        resume_ = change.slot == low + 2u && pair.lowCount == 0 && IsZero(lowCarry);
-                        leaves = true;
-                        break;
-                    }
-                    const lanes::Int4 moved = lanes::Subtract(prefixAt(change.sample), previous);
-                    if (change.slot != low) {
-                        lowCarry = lanes::Add(lowCarry, moved);
-                        highCarry = lanes::Subtract(highCarry, moved);
-                    } else {
-                        highCarry = lanes::Add(highCarry, moved);
-                        lowCarry = lanes::Subtract(lowCarry, moved);
-                    }
-                    slots_.MoveInPair(pair, change.lane, change.slot);
-                    changes_.MarkSettled(next);
-                }
-                changes_.SettledBefore(next);
+                const bool stays =
+                    MoveChangesInPair(guess, pair, lowCarry, highCarry, previous, prefixAt);
                 lowFactor = factorOf(pair.lowCount);
                 highFactor = factorOf(pair.highCount);
-                if (leaves) {
+                if (!stays) {
                     break;
                 }
             }
@@ -564,6 +540,44 @@ template <bool kRising> class Lockstep {
         corrections_.Set(low, lowCarry, !IsZero(lowCarry));
         corrections_.Set(high, highCarry, !IsZero(highCarry));
         return row;
+    }
+
+    // The column changes before the guess, each lane moving between the steady run's two slots:
+    // what the lane gathered since the previous boundary moves from one slot's carry to the
+    // other's. False at a change out of the two slots, which ends the steady run (and resumes it
+    // a column on where the lanes have all left the low slot and its carry is 0).
+    template <typename PrefixAtSample>
+    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, LaneSlots::Pair& pair,
+                                       lanes::Int4& lowCarry, lanes::Int4& highCarry,
+                                       lanes::Int4 previous, PrefixAtSample prefixAt) {
+        const std::uint32_t low = pair.low;
+        // A local index: the slots written below may alias any member.
+        std::uint32_t next = changes_.Next();
+        const std::uint32_t changeCount = changes_.Count();
+        bool stays = true;
+        for (; next < changeCount && changes_[next].sample < guess; ++next) {
+            const ColumnChange& change = changes_[next];
+            if (change.done) {
+                continue;
+            }
+            if (change.slot - low > 1u) {
+                resume_ = change.slot == low + 2u && pair.lowCount == 0 && IsZero(lowCarry);
+                stays = false;
+                break;
+            }
+            const lanes::Int4 moved = lanes::Subtract(prefixAt(change.sample), previous);
+            if (change.slot != low) {
+                lowCarry = lanes::Add(lowCarry, moved);
+                highCarry = lanes::Subtract(highCarry, moved);
+            } else {
+                highCarry = lanes::Add(highCarry, moved);
+                lowCarry = lanes::Subtract(lowCarry, moved);
+            }
+            slots_.MoveInPair(pair, change.lane, change.slot);
+            changes_.MarkSettled(next);
+        }
+        changes_.SettledBefore(next);
+        return stays;
     }
 
     // The tallies of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
