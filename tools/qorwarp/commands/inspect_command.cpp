@@ -42,8 +42,8 @@ Json ProblemJson(const WarpingFile& file) {
     return json;
 }
 
-// One document; a string that is not UTF-8 (none should be: file text goes through ShownText) is
-// written with replacement characters rather than breaking the document.
+// The whole report as one JSON text; a string that is not UTF-8 (none should be: file text goes
+// through ShownText) is written with replacement characters, so that the output stays valid JSON.
 void PrintDocument(const Json& json) {
     std::cout << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     std::cout.flush();
