@@ -153,9 +153,10 @@ QOR_API int32_t SetDataUnsignedChar(const QORChar* name, uint32_t count, uint8_t
 
 QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar* const* data) {
     return GuardedExport(QOR_STATUS_CPU_ALLOCATION_ERROR, [&] {
+        const bool warpingPath = name != nullptr && WideStringView(name) == kWarpingDataPath;
         // A new warping file, or an attempt at one, ends the frame sequence whatever its outcome.
         PluginState* existing = ExistingState();
-        if (existing != nullptr && name != nullptr && WideStringView(name) == kWarpingDataPath) {
+        if (existing != nullptr && warpingPath) {
             existing->Frames.Forget();
         }
         std::int32_t status = QOR_STATUS_OK;
@@ -166,10 +167,8 @@ QOR_API int32_t SetDataString(const QORChar* name, uint32_t count, const QORChar
         slot->flags |= kNewValueBit;
         slot->count = count;
         slot->data = data;
-        if (WideStringView(name) != kWarpingDataPath) {
-            return QOR_STATUS_OK;
-        }
-        return static_cast<std::int32_t>(LoadWarpingFile(*ExistingState()));
+        // A slot is found only in a record that exists.
+        return warpingPath ? static_cast<std::int32_t>(LoadWarpingFile(*existing)) : QOR_STATUS_OK;
     });
 }
 

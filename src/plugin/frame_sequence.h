@@ -36,9 +36,6 @@ class FrameSequence {
     // Drops the key and the footprint: at Release, at every load of a warping file and at unload.
     void Forget() noexcept;
 
-    // The bytes kept between Runs.
-    std::size_t KeptBytes() const { return footprint_.KeptBytes(); }
-
   private:
     enum class Stage {
         Nothing,   // no key: the next Run is the first of its sequence

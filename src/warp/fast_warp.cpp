@@ -1,7 +1,6 @@
 #include "warp/fast_warp.h"
 
 #include "QORPlugin.h"
-#include "warp/exact_rounding.h"
 #include "warp/fast_axis_line.h"
 #include "warp/fast_cell_corners.h"
 #include "warp/fast_column_pixels.h"
@@ -50,8 +49,6 @@ struct ColumnRun {
 struct FastWarp {
     const WarpInputs& in;
     bool limitToFiveSamples;
-    float pguWidthF;
-    float pguHeightF;
     float scaleX;
     float scaleY;
     const SampleRows& rows;
@@ -356,7 +353,7 @@ struct FastWarp {
         std::uint32_t start = j; // the piece's first sample in row oy
         // A falling piece may come into the PGU from above. A pixel holds five samples exactly
         // when it is marked complete.
-        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == 5u;
+        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
         for (;;) {
             if (passOver) {
                 // On to the next pixel from `tally` that still takes samples.
@@ -383,7 +380,7 @@ struct FastWarp {
                 tally = kRising ? tally + 1u : tally - 1u;
                 crossings.Step<kRising>(after);
                 start = next;
-                if (fill.Held(tally) == 5u) {
+                if (fill.Held(tally) == kNearestSampleLimit) {
                     break;
                 }
             }
@@ -411,7 +408,7 @@ struct FastWarp {
         void Add(std::uint32_t first, std::uint32_t end, std::size_t pixel) const {
             const std::uint64_t before = tallies[pixel];
             const auto held = static_cast<std::uint32_t>(before >> kFiveCountShift);
-            const std::uint32_t stop = std::min(end, first + (5u - held));
+            const std::uint32_t stop = std::min(end, first + (kNearestSampleLimit - held));
             if (stop <= first) {
                 return;
             }
@@ -486,10 +483,6 @@ struct FastWarpSizes {
     std::uint32_t ringColumns; // PGU columns whose sums are kept at once
     std::uint64_t fastBytes;
 };
-
-float ScaleOf(std::uint32_t size) {
-    return static_cast<float>(size) / static_cast<float>(size + 1u);
-}
 
 FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm,
                               const FinishedColumns& finished) {
@@ -571,11 +564,8 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     }
 
     const auto pguWidthF = static_cast<float>(inputs.pguWidth);
-    const auto pguHeightF = static_cast<float>(inputs.pguHeight);
     FastWarp warp{inputs,
                   TakesFirstSamplesOnly(algorithm),
-                  pguWidthF,
-                  pguHeightF,
                   ScaleOf(inputs.pguWidth),
                   ScaleOf(inputs.pguHeight),
                   rows,

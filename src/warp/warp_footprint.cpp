@@ -69,9 +69,7 @@ class SampleRunWalker {
   public:
     SampleRunWalker(const WarpInputs& inputs, const SampleRows& rows)
         : in_(inputs), rows_(rows), pguWidthF_(static_cast<float>(inputs.pguWidth)),
-          pguHeightF_(static_cast<float>(inputs.pguHeight)),
-          scaleX_(pguWidthF_ / static_cast<float>(inputs.pguWidth + 1u)),
-          scaleY_(pguHeightF_ / static_cast<float>(inputs.pguHeight + 1u)) {}
+          scaleX_(ScaleOf(inputs.pguWidth)), scaleY_(ScaleOf(inputs.pguHeight)) {}
 
     // Calls visit(pguPixel, ix, first, end) for each run of samples first to end - 1 of a column
     // reading input column ix that reach PGU pixel pguPixel; stops at the first false.
@@ -182,7 +180,6 @@ class SampleRunWalker {
     const WarpInputs& in_;
     const SampleRows& rows_;
     float pguWidthF_;
-    float pguHeightF_;
     float scaleX_;
     float scaleY_;
 };
@@ -450,8 +447,9 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         const std::uint32_t x = static_cast<std::uint32_t>(p % inputs.pguWidth);
         const std::uint32_t y = static_cast<std::uint32_t>(p / inputs.pguWidth);
         const std::uint32_t output = (inputs.pguHeight - 1u - y) * inputs.pguWidth + x;
-        const std::size_t at = static_cast<std::size_t>(groupBytes[groupOfPixel(p)]);
-        groupBytes[groupOfPixel(p)] += RecordBytes(pixel);
+        std::uint64_t& groupEnd = groupBytes[groupOfPixel(p)];
+        const std::size_t at = static_cast<std::size_t>(groupEnd);
+        groupEnd += RecordBytes(pixel);
         if (!pixel.Reached()) {
             std::memcpy(records.get() + at, &output, sizeof output);
             continue;
@@ -481,8 +479,6 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         walker.Walk(fillWalk);
     }
 
-    pguWidth_ = inputs.pguWidth;
-    pguHeight_ = inputs.pguHeight;
     inputWidth_ = inputs.inputWidth;
     records_ = std::move(records);
     recordBytes_ = recordBytes;
@@ -593,8 +589,6 @@ void WarpFootprint::Clear() noexcept {
     recordBytes_ = 0;
     groupStarts_.reset();
     bands_ = 0;
-    pguWidth_ = 0;
-    pguHeight_ = 0;
     inputWidth_ = 0;
 }
 

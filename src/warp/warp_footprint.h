@@ -58,8 +58,6 @@ class WarpFootprint {
     std::size_t KeptBytes() const;
 
   private:
-    std::uint32_t pguWidth_ = 0;
-    std::uint32_t pguHeight_ = 0;
     std::uint32_t inputWidth_ = 0;
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordBytes_ = 0;

@@ -52,6 +52,11 @@ constexpr bool TakesFirstSamplesOnly(std::int32_t algorithm) {
     return algorithm == static_cast<std::int32_t>(Algorithm::Nearest);
 }
 
+// The scale factor of a PGU side: float(size) / float(size + 1), the sum formed in 32 bits.
+inline float ScaleOf(std::uint32_t size) {
+    return static_cast<float>(size) / static_cast<float>(size + 1u);
+}
+
 // The sample step constant: the float nearest 0.1.
 inline constexpr std::uint32_t kSampleStepBits = 0x3DCCCCCDu;
 

@@ -6,6 +6,7 @@
 #include "warp/fast_warp.h"
 #include "warp/reference_warp.h"
 #include "warp/warp_footprint.h"
+#include "warp_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -159,8 +160,6 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
     }
     return grid;
 }
-
-using Engine = std::uint32_t (*)(const WarpInputs&, std::int32_t, std::uint8_t*);
 
 std::vector<std::uint8_t> Run(Engine engine, const WarpInputs& inputs, std::int32_t algorithm,
                               std::uint8_t fill) {

@@ -29,13 +29,8 @@ void PrintTo(const GridCase& grid, std::ostream* out) {
 }
 
 qor::WarpInputs GridOnPgu(const GridCase& grid) {
-    qor::WarpInputs inputs;
-    inputs.pguWidth = grid.pguWidth;
-    inputs.pguHeight = grid.pguHeight;
-    inputs.gridColumns = grid.columns;
-    inputs.gridRows = grid.rows;
-    inputs.grid = grid.grid.data();
-    return inputs;
+    return qor::MakeWarpInputs({grid.pguWidth, grid.pguHeight}, {}, nullptr,
+                               {grid.columns, grid.rows}, grid.grid.data());
 }
 
 // Samples per PGU pixel (rows of the warped image, top first) under "Bilinear", one sample after

@@ -11,7 +11,6 @@ namespace qorwarp {
 namespace {
 
 // Under "Nearest" a pixel takes samples while it holds fewer than five.
-constexpr std::uint64_t kNearestSampleLimit = 5;
 
 struct GridLine {
     float x;
@@ -134,9 +133,9 @@ SampleDensity CountSamples(const qor::WarpInputs& grid, std::int32_t algorithm) 
     inputs.inputHeight = 1;
     inputs.input = nullptr;
     CountLattice(inputs, density.samples);
-    if (algorithm == 0) {
+    if (qor::TakesFirstSamplesOnly(algorithm)) {
         for (std::uint64_t& count : density.samples) {
-            count = std::min(count, kNearestSampleLimit);
+            count = std::min(count, std::uint64_t{qor::kNearestSampleLimit});
         }
     }
     density.footprint = GridFootprint(grid);

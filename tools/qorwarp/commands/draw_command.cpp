@@ -12,17 +12,11 @@
 #include "warp/warp_inputs.h"
 #include "warping_files/warping_file.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace qorwarp {
 namespace {
 
 std::string LowerExtension(const std::filesystem::path& path) {
-    std::string extension = PathText(path.extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    return Lowercase(PathText(path.extension()));
 }
 
 // The warp of the section named on the command line, with the warp code the plug-in is built from:

@@ -57,11 +57,10 @@ void RunMakeSampleCommand(const MakeSampleOptions& options) {
 
     const std::filesystem::path warpingPath = PathOfText(options.warping);
     const std::filesystem::path cardPath = PathOfText(options.testCard);
-    if (IdentityOf(warpingPath) && IdentityOf(warpingPath) == IdentityOf(cardPath)) {
-        throw ToolError("--warping and --test-card name the same file " + options.warping +
-                        "; give two files.");
-    }
-    if (warpingPath.lexically_normal() == cardPath.lexically_normal()) {
+    // The same path, or two paths to one existing file.
+    const auto warpingIdentity = IdentityOf(warpingPath);
+    if (warpingPath.lexically_normal() == cardPath.lexically_normal() ||
+        (warpingIdentity && warpingIdentity == IdentityOf(cardPath))) {
         throw ToolError("--warping and --test-card name the same file " + options.warping +
                         "; give two files.");
     }

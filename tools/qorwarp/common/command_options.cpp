@@ -1,19 +1,12 @@
 #include "common/command_options.h"
 
+#include "common/text_format.h"
 #include "common/tool_error.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace qorwarp {
 namespace {
-
-std::string Lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A decimal number as strtod reads it, the whole text; "nan" and "inf" are read as such so that
 // the section choice can name them.

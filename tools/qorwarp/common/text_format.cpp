@@ -2,6 +2,8 @@
 
 #include "QORPluginLoader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -62,6 +64,12 @@ std::string PathText(const std::filesystem::path& path) {
 
 std::filesystem::path PathOfText(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 } // namespace qorwarp

@@ -10,6 +10,9 @@ namespace qorwarp {
 // The shortest text that reads back as the same float ("0.75", "1200", "-1.5").
 std::string FormatFloat(float value);
 
+// ASCII letters made lower case, every other byte kept.
+std::string Lowercase(std::string text);
+
 // A duration in milliseconds with one decimal ("412.3 ms").
 std::string FormatMilliseconds(double milliseconds);
 

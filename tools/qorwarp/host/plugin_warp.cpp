@@ -5,8 +5,6 @@
 #include "host/plugin_location.h"
 #include "host/qor_text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace qorwarp {
@@ -21,9 +19,7 @@ std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted)
     const std::vector<std::string> names = plugin.AlgorithmNames();
     std::string known;
     for (std::size_t index = 0; index < names.size(); ++index) {
-        std::string lower = names[index];
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string lower = Lowercase(names[index]);
         if (lower == wanted) {
             return static_cast<std::int32_t>(index);
         }

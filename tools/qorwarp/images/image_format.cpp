@@ -2,15 +2,10 @@
 
 #include "common/text_format.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace qorwarp {
 
 std::optional<ImageFormat> FormatOfWord(const std::string& word) {
-    std::string lower = word;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = Lowercase(word);
     if (lower == "png") {
         return ImageFormat::Png;
     }
