@@ -6,10 +6,10 @@
 #include "benchmark_scene.h"
 #include "benchmark_summary.h"
 #include "grid_family.h"
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 #include "warp/float_environment.h"
 #include "warp/reference_warp.h"
-#include "warp/warp_footprint.h"
+#include "warp/footprint/warp_footprint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "warp/warp_footprint.h"
+#include "warp/footprint/warp_footprint.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>

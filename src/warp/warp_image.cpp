@@ -1,6 +1,6 @@
 #include "warp/warp_image.h"
 
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 
 namespace qor {
 

@@ -1,6 +1,6 @@
 // The pixel sums on their own: the quotients of the averaging pass and the searches for pixels that
 // still take samples.
-#include "warp/fast_pixel_sums.h"
+#include "warp/fast/pixel_sums.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the next, a column of samples whose every sample lands on one pixel in a run longer than 2^23
 // samples, and an empty PGU.
 #include "QORPlugin.h"
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 #include "warp/reference_warp.h"
 #include "warp_engines.h"
 

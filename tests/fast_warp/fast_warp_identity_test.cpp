@@ -3,9 +3,9 @@
 // position of a column or row lands on the float just below a power of two, grids reaching outside
 // the PGU, folded, flipped, upright and collapsed grids, tiny PGUs and pixels gathering millions of
 // samples.
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 #include "warp/reference_warp.h"
-#include "warp/warp_footprint.h"
+#include "warp/footprint/warp_footprint.h"
 #include "warp_engines.h"
 
 #include <gtest/gtest.h>

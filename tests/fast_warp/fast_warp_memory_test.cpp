@@ -1,6 +1,6 @@
 // The fast warp's working memory: within 32 bytes per PGU pixel always, and for a smooth grid only
 // a few bytes, since the pixel sums are kept just for the PGU columns that samples may still reach.
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 
 #include <gtest/gtest.h>
 

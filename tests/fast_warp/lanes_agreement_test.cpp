@@ -5,8 +5,8 @@
 // number, infinities, subnormals) and random words around them.
 #if defined(__SSE2__) || defined(_M_X64)
 
-#include "warp/vector/lanes_portable.h"
-#include "warp/vector/lanes_sse2.h"
+#include "warp/fast/vector/lanes_portable.h"
+#include "warp/fast/vector/lanes_sse2.h"
 
 #include <gtest/gtest.h>
 

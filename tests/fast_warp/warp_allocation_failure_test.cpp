@@ -5,7 +5,7 @@
 // this program replaces by one that can be told to fail its n-th call (its own program: the
 // replacement holds for the whole process).
 #include "QORPlugin.h"
-#include "warp/fast_warp.h"
+#include "warp/fast/fast_warp.h"
 #include "warp/reference_warp.h"
 #include "warp_engines.h"
 

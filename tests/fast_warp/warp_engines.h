@@ -2,7 +2,7 @@
 
 // The warps the engine tests hold to the reference warp, under one signature.
 #include "QORPlugin.h"
-#include "warp/warp_footprint.h"
+#include "warp/footprint/warp_footprint.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>

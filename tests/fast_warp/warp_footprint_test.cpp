@@ -3,7 +3,7 @@
 // average; and the footprints that cannot be kept.
 #include "grid_family.h"
 #include "warp/reference_warp.h"
-#include "warp/warp_footprint.h"
+#include "warp/footprint/warp_footprint.h"
 
 #include <gtest/gtest.h>
 

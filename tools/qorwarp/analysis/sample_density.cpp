@@ -1,7 +1,7 @@
 #include "analysis/sample_density.h"
 
 #include "analysis/grid_footprint.h"
-#include "warp/fast_sample_lattice.h"
+#include "warp/fast/sample_lattice.h"
 
 #include <algorithm>
 #include <bit>

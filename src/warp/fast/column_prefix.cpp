@@ -1,4 +1,4 @@
-#include "warp/fast_column_prefix.h"
+#include "warp/fast/column_prefix.h"
 
 #include <new>
 #include <type_traits>

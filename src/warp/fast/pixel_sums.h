@@ -1,6 +1,6 @@
 #pragma once
 
-#include "warp/vector/lanes.h"
+#include "warp/fast/vector/lanes.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "warp/fast_sample_lattice.h"
+#include "warp/fast/sample_lattice.h"
 
 #include "warp/exact_rounding.h"
 

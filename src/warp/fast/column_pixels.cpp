@@ -1,8 +1,8 @@
-#include "warp/fast_column_pixels.h"
+#include "warp/fast/column_pixels.h"
 
-#include "warp/fast_input_pixels.h"
+#include "warp/fast/input_pixels.h"
 
-#include "warp/vector/lanes.h"
+#include "warp/fast/vector/lanes.h"
 
 #include <new>
 

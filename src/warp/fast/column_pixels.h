@@ -1,7 +1,7 @@
 #pragma once
 
-#include "warp/fast_input_pixels.h"
-#include "warp/fast_sample_lattice.h"
+#include "warp/fast/input_pixels.h"
+#include "warp/fast/sample_lattice.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "warp/fast_finished_columns.h"
+#include "warp/fast/finished_columns.h"
 
 #include "warp/exact_rounding.h"
 

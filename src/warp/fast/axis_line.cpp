@@ -1,4 +1,4 @@
-#include "warp/fast_axis_line.h"
+#include "warp/fast/axis_line.h"
 
 namespace qor {
 namespace {

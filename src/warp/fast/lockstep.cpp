@@ -1,4 +1,4 @@
-#include "warp/fast_lockstep.h"
+#include "warp/fast/lockstep.h"
 
 #include <algorithm>
 #include <array>

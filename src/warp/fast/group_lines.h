@@ -1,10 +1,10 @@
 #pragma once
 
-#include "warp/fast_axis_line.h"
-#include "warp/fast_cell_corners.h"
-#include "warp/fast_sample_lattice.h"
+#include "warp/fast/axis_line.h"
+#include "warp/fast/cell_corners.h"
+#include "warp/fast/sample_lattice.h"
 
-#include "warp/vector/lanes.h"
+#include "warp/fast/vector/lanes.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "warp/fast_pixel_sums.h"
+#include "warp/fast/pixel_sums.h"
 
 #include <algorithm>
 #include <bit>

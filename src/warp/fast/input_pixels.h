@@ -1,6 +1,6 @@
 #pragma once
 
-#include "warp/fast_sample_lattice.h"
+#include "warp/fast/sample_lattice.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>

@@ -56,12 +56,12 @@
 //   Prefetch(address)                      asks the cache for the line at the address
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
-#include "warp/vector/lanes_sse2.h"
+#include "warp/fast/vector/lanes_sse2.h"
 namespace qor {
 namespace lanes = lanes_sse2;
 }
 #else
-#include "warp/vector/lanes_portable.h"
+#include "warp/fast/vector/lanes_portable.h"
 namespace qor {
 namespace lanes = lanes_portable;
 }

@@ -1,4 +1,4 @@
-#include "warp/fast_group_lines.h"
+#include "warp/fast/group_lines.h"
 
 #include <algorithm>
 

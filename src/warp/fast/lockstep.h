@@ -1,8 +1,8 @@
 #pragma once
 
-#include "warp/fast_axis_line.h"
-#include "warp/fast_column_prefix.h"
-#include "warp/fast_pixel_sums.h"
+#include "warp/fast/axis_line.h"
+#include "warp/fast/column_prefix.h"
+#include "warp/fast/pixel_sums.h"
 
 #include <cstdint>
 

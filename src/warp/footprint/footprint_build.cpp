@@ -1,0 +1,275 @@
+#include "warp/footprint/footprint_records.h"
+#include "warp/footprint/sample_run_walker.h"
+#include "warp/footprint/warp_footprint.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace qor {
+namespace {
+
+constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
+constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
+
+// What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
+// taken. Columns come in increasing u, so the first input column is the box's left edge; a later
+// column may reach the pixel from a higher input row, and the box grows up. While the box is at
+// most kFootprintFixedBoxSide on each side and none of its input pixels is read by more than 255
+// of the pixel's samples (held), their counts are kept here too, row dy and column dx at
+// dy x side + dx: where every pixel is held the first walk is the only one.
+constexpr std::uint32_t kHeldSide = kFootprintFixedBoxSide;
+struct PixelInBuild {
+    std::uint32_t x0;
+    std::uint32_t y0;
+    std::uint16_t count;
+    std::uint8_t width;
+    std::uint8_t height;
+    bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale
+    std::uint8_t counts[kHeldSide * kHeldSide];
+
+    bool Reached() const { return x0 != kNoSampleYet; }
+};
+static_assert(sizeof(PixelInBuild) == 32); // the working bytes per PGU pixel the header names
+static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
+
+// The first walk: each PGU pixel's box and count, and the counts of every held box.
+struct BoxWalk {
+    const SampleRows& rows;
+    PixelInBuild* pixels;
+    bool limitToFive;
+    bool fits = true;
+    bool allHeld = true;
+
+    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        PixelInBuild& p = pixels[pixel];
+        const std::uint32_t room =
+            limitToFive ? kNearestSampleLimit - p.count : kEveryRemainingSample;
+        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+            // Within a held box that stays held: only the counts change.
+            const std::uint32_t dx = ix - p.x0;
+            const std::uint32_t dy = iy - p.y0; // wraps above the box
+            if (p.Reached() && !p.outgrown && dx < p.width && dy < p.height &&
+                p.count + samples <= kFootprintMostSamples &&
+                p.counts[dy * kHeldSide + dx] + samples <= 0xFFu) {
+                p.counts[dy * kHeldSide + dx] =
+                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + samples);
+                p.count = static_cast<std::uint16_t>(p.count + samples);
+                return;
+            }
+            if (!p.Reached()) {
+                p.x0 = ix;
+                p.y0 = iy;
+                p.width = 1;
+                p.height = 1;
+            }
+            assert(ix >= p.x0);
+            const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
+            const std::uint32_t y0 = std::min(p.y0, iy);
+            const std::uint64_t height =
+                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
+            const std::uint64_t count = std::uint64_t{p.count} + samples;
+            if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
+                count > kFootprintMostSamples) {
+                fits = false;
+                return;
+            }
+            const std::uint32_t grownUp = p.y0 - y0;
+            p.y0 = y0;
+            p.width = static_cast<std::uint8_t>(width);
+            p.height = static_cast<std::uint8_t>(height);
+            p.count = static_cast<std::uint16_t>(count);
+            p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
+            if (p.outgrown) {
+                allHeld = false;
+                return;
+            }
+            if (grownUp > 0) {
+                std::memmove(p.counts + grownUp * kHeldSide, p.counts,
+                             (kHeldSide - grownUp) * kHeldSide);
+                std::memset(p.counts, 0, grownUp * kHeldSide);
+            }
+            std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+            if (held + samples > 0xFFu) {
+                p.outgrown = true;
+                allHeld = false;
+                return;
+            }
+            held = static_cast<std::uint8_t>(held + samples);
+        };
+        TakeByInputRow(rows, first, end, room, take);
+        return fits;
+    }
+};
+
+std::size_t GroupOf(const PixelInBuild& p) {
+    if (!p.Reached()) {
+        return kEmptyGroup;
+    }
+    if (p.width <= kFootprintFixedBoxSide && p.height <= kFootprintFixedBoxSide &&
+        SampleBytes(p.count) == 1) {
+        return 1 + (p.width - 1u) * kFootprintFixedBoxSide + (p.height - 1u);
+    }
+    return kOtherGroup;
+}
+
+std::size_t RecordBytes(const PixelInBuild& p) {
+    if (!p.Reached()) {
+        return kEmptyRecordBytes;
+    }
+    return sizeof(FootprintHeader) + std::size_t{p.width} * p.height * SampleBytes(p.count);
+}
+
+// The second walk, where some box is not held: the samples of each run reaching such a pixel added
+// into its record, from samplesAt on.
+struct RecordPlace {
+    std::uint32_t samplesAt;
+    std::uint32_t taken;
+};
+
+struct FillWalk {
+    const SampleRows& rows;
+    const PixelInBuild* pixels;
+    RecordPlace* places;
+    std::uint8_t* records;
+    bool limitToFive;
+
+    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        const PixelInBuild& p = pixels[pixel];
+        if (!p.outgrown) {
+            return true; // its record is complete
+        }
+        RecordPlace& record = places[pixel];
+        const std::uint32_t room =
+            limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
+        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+            assert(ix >= p.x0 && ix - p.x0 < p.width);
+            assert(iy >= p.y0 && iy - p.y0 < p.height);
+            const std::size_t place = (iy - p.y0) * std::size_t{p.width} + (ix - p.x0);
+            std::uint8_t* at = records + record.samplesAt;
+            if (SampleBytes(p.count) == 1) {
+                at[place] = static_cast<std::uint8_t>(at[place] + samples);
+            } else {
+                std::uint16_t wide;
+                std::memcpy(&wide, at + 2 * place, sizeof wide);
+                wide = static_cast<std::uint16_t>(wide + samples);
+                std::memcpy(at + 2 * place, &wide, sizeof wide);
+            }
+            record.taken += samples;
+        };
+        TakeByInputRow(rows, first, end, room, take);
+        assert(record.taken <= p.count);
+        return true;
+    }
+};
+
+} // namespace
+
+FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algorithm) {
+    Clear();
+    const std::size_t pixelCount = std::size_t{inputs.pguWidth} * inputs.pguHeight;
+    if (pixelCount == 0) {
+        return FootprintBuild::DoesNotFit; // nothing to keep: the warp writes no byte
+    }
+    SampleRows rows;
+    std::unique_ptr<PixelInBuild[]> pixels(new (std::nothrow) PixelInBuild[pixelCount]());
+    if (!pixels || !BuildSampleRows(inputs, rows)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        pixels[p].x0 = kNoSampleYet;
+    }
+    const SampleRunWalker walker(inputs, rows);
+    const bool limitToFive = TakesFirstSamplesOnly(algorithm);
+    BoxWalk boxWalk{rows, pixels.get(), limitToFive};
+    if (!walker.Walk(boxWalk)) {
+        return FootprintBuild::DoesNotFit;
+    }
+
+    // The size of every group of every band, then each record in its group, in PGU order.
+    const std::size_t bandRows = (kFootprintBandPixels + inputs.pguWidth - 1u) / inputs.pguWidth;
+    const std::size_t bands = (inputs.pguHeight + bandRows - 1u) / bandRows;
+    const std::size_t groups = bands * kGroups;
+    std::unique_ptr<std::uint32_t[]> groupStarts(new (std::nothrow) std::uint32_t[groups + 1]());
+    std::unique_ptr<std::uint64_t[]> groupBytes(new (std::nothrow) std::uint64_t[groups]());
+    if (!groupStarts || !groupBytes) {
+        return FootprintBuild::OutOfMemory;
+    }
+    const auto groupOfPixel = [&](std::size_t p) {
+        return p / inputs.pguWidth / bandRows * kGroups + GroupOf(pixels[p]);
+    };
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p]);
+    }
+    std::uint64_t bytes = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        groupStarts[g] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kNoSampleYet));
+        bytes += groupBytes[g];
+    }
+    const std::uint64_t keptBytes = bytes + (groups + 1) * sizeof(std::uint32_t);
+    if (keptBytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
+        return FootprintBuild::DoesNotFit;
+    }
+    groupStarts[groups] = static_cast<std::uint32_t>(bytes);
+    const auto recordBytes = static_cast<std::size_t>(bytes);
+    std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
+    std::unique_ptr<RecordPlace[]> places;
+    if (!boxWalk.allHeld) {
+        places.reset(new (std::nothrow) RecordPlace[pixelCount]);
+    }
+    if (!records || (!boxWalk.allHeld && !places)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    // Each record in its place; groupBytes becomes each group's end. The counts of every held box
+    // are copied; the second walk adds those of the others.
+    for (std::size_t g = 0; g < groups; ++g) {
+        groupBytes[g] = groupStarts[g];
+    }
+    for (std::size_t p = 0; p < pixelCount; ++p) {
+        const PixelInBuild& pixel = pixels[p];
+        const std::uint32_t x = static_cast<std::uint32_t>(p % inputs.pguWidth);
+        const std::uint32_t y = static_cast<std::uint32_t>(p / inputs.pguWidth);
+        const std::uint32_t output = (inputs.pguHeight - 1u - y) * inputs.pguWidth + x;
+        std::uint64_t& groupEnd = groupBytes[groupOfPixel(p)];
+        const std::size_t at = static_cast<std::size_t>(groupEnd);
+        groupEnd += RecordBytes(pixel);
+        if (!pixel.Reached()) {
+            std::memcpy(records.get() + at, &output, sizeof output);
+            continue;
+        }
+        const FootprintHeader header{output, pixel.y0 * inputs.inputWidth + pixel.x0, pixel.count,
+                                     pixel.width, pixel.height};
+        std::memcpy(records.get() + at, &header, sizeof header);
+        const std::size_t samplesAt = at + sizeof header;
+        if (pixel.outgrown) {
+            places[p] = {static_cast<std::uint32_t>(samplesAt), 0};
+            continue;
+        }
+        std::uint8_t* samples = records.get() + samplesAt;
+        for (std::uint32_t dy = 0; dy < pixel.height; ++dy) {
+            if (SampleBytes(pixel.count) == 1) {
+                std::memcpy(samples + dy * pixel.width, pixel.counts + dy * kHeldSide, pixel.width);
+                continue;
+            }
+            for (std::uint32_t dx = 0; dx < pixel.width; ++dx) {
+                const std::uint16_t wide = pixel.counts[dy * kHeldSide + dx];
+                std::memcpy(samples + 2 * (dy * pixel.width + dx), &wide, sizeof wide);
+            }
+        }
+    }
+    if (!boxWalk.allHeld) {
+        FillWalk fillWalk{rows, pixels.get(), places.get(), records.get(), limitToFive};
+        walker.Walk(fillWalk);
+    }
+
+    inputWidth_ = inputs.inputWidth;
+    records_ = std::move(records);
+    recordBytes_ = recordBytes;
+    groupStarts_ = std::move(groupStarts);
+    bands_ = bands;
+    return FootprintBuild::Built;
+}
+
+} // namespace qor
