@@ -45,62 +45,80 @@ struct BoxWalk {
 
     bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         PixelInBuild& p = pixels[pixel];
-        const std::uint32_t room =
-            limitToFive ? kNearestSampleLimit - p.count : kEveryRemainingSample;
-        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
-            // Within a held box that stays held: only the counts change.
-            const std::uint32_t dx = ix - p.x0;
-            const std::uint32_t dy = iy - p.y0; // wraps above the box
-            if (p.Reached() && !p.outgrown && dx < p.width && dy < p.height &&
-                p.count + samples <= kFootprintMostSamples &&
-                p.counts[dy * kHeldSide + dx] + samples <= 0xFFu) {
+        if (limitToFive) {
+            if (p.count >= kNearestSampleLimit) {
+                return true; // the pixel holds its first five samples
+            }
+            end = std::min(end, first + (kNearestSampleLimit - p.count));
+        }
+        // Nearly always the run lies on one input row or two, within a held box that stays held:
+        // only the counts change.
+        const SampleRun at = rows.sampleRuns[first];
+        const SampleRun last = rows.sampleRuns[end - 1u];
+        if (last.run - at.run <= 1u && !p.outgrown) {
+            const std::uint32_t dx = ix - p.x0; // wraps left of the box, and where none is yet
+            const std::uint32_t dy = rows.inputRowRuns[at.run].iy - p.y0; // wraps above the box
+            const std::uint32_t dyLast = rows.inputRowRuns[last.run].iy - p.y0;
+            const std::uint32_t onLast = last.run != at.run ? last.place + 1u : 0u;
+            const std::uint32_t onFirst = end - first - onLast;
+            if (dx < p.width && dy < p.height && dyLast < p.height &&
+                p.counts[dy * kHeldSide + dx] + onFirst <= 0xFFu &&
+                p.counts[dyLast * kHeldSide + dx] + onLast <= 0xFFu) {
+                // A held box's count stays below 16 x 255, far from kFootprintMostSamples.
                 p.counts[dy * kHeldSide + dx] =
-                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + samples);
-                p.count = static_cast<std::uint16_t>(p.count + samples);
-                return;
+                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + onFirst);
+                p.counts[dyLast * kHeldSide + dx] =
+                    static_cast<std::uint8_t>(p.counts[dyLast * kHeldSide + dx] + onLast);
+                p.count = static_cast<std::uint16_t>(p.count + (end - first));
+                return true;
             }
-            if (!p.Reached()) {
-                p.x0 = ix;
-                p.y0 = iy;
-                p.width = 1;
-                p.height = 1;
-            }
-            assert(ix >= p.x0);
-            const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
-            const std::uint32_t y0 = std::min(p.y0, iy);
-            const std::uint64_t height =
-                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
-            const std::uint64_t count = std::uint64_t{p.count} + samples;
-            if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
-                count > kFootprintMostSamples) {
-                fits = false;
-                return;
-            }
-            const std::uint32_t grownUp = p.y0 - y0;
-            p.y0 = y0;
-            p.width = static_cast<std::uint8_t>(width);
-            p.height = static_cast<std::uint8_t>(height);
-            p.count = static_cast<std::uint16_t>(count);
-            p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
-            if (p.outgrown) {
-                allHeld = false;
-                return;
-            }
-            if (grownUp > 0) {
-                std::memmove(p.counts + grownUp * kHeldSide, p.counts,
-                             (kHeldSide - grownUp) * kHeldSide);
-                std::memset(p.counts, 0, grownUp * kHeldSide);
-            }
-            std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
-            if (held + samples > 0xFFu) {
-                p.outgrown = true;
-                allHeld = false;
-                return;
-            }
-            held = static_cast<std::uint8_t>(held + samples);
-        };
-        TakeByInputRow(rows, first, end, room, take);
+        }
+        auto take = [&](std::uint32_t iy, std::uint32_t samples) { Take(p, ix, iy, samples); };
+        TakeByInputRow(rows, first, end, kEveryRemainingSample, take);
         return fits;
+    }
+
+    // Samples of input pixel (ix, iy) to the pixel: its box grows to take them.
+    void Take(PixelInBuild& p, std::uint32_t ix, std::uint32_t iy, std::uint32_t samples) {
+        if (!p.Reached()) {
+            p.x0 = ix;
+            p.y0 = iy;
+            p.width = 1;
+            p.height = 1;
+        }
+        assert(ix >= p.x0);
+        const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
+        const std::uint32_t y0 = std::min(p.y0, iy);
+        const std::uint64_t height =
+            std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
+        const std::uint64_t count = std::uint64_t{p.count} + samples;
+        if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
+            count > kFootprintMostSamples) {
+            fits = false;
+            return;
+        }
+        const std::uint32_t grownUp = p.y0 - y0;
+        p.y0 = y0;
+        p.width = static_cast<std::uint8_t>(width);
+        p.height = static_cast<std::uint8_t>(height);
+        p.count = static_cast<std::uint16_t>(count);
+        p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
+        if (p.outgrown) {
+            allHeld = false;
+            return;
+        }
+        if (grownUp > 0) {
+            std::memmove(p.counts + grownUp * kHeldSide, p.counts,
+                         (kHeldSide - grownUp) * kHeldSide);
+            std::memset(p.counts, 0, grownUp * kHeldSide);
+        }
+        std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+        if (held + samples > 0xFFu) {
+            p.outgrown = true;
+            allHeld = false;
+            return;
+        }
+        held = static_cast<std::uint8_t>(held + samples);
     }
 };
 

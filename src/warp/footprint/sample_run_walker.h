@@ -1,6 +1,8 @@
 #pragma once
 
-#include "warp/exact_rounding.h"
+#include "warp/fast/axis_line.h"
+#include "warp/fast/cell_corners.h"
+#include "warp/fast/group_lines.h"
 #include "warp/fast/sample_lattice.h"
 #include "warp/warp_inputs.h"
 
@@ -11,32 +13,20 @@
 
 namespace qor {
 
-// The rounded destination of a sample, before the test against the PGU.
-struct Destination {
-    std::int64_t x;
-    std::int64_t y;
-    bool operator==(const Destination&) const = default;
-};
-constexpr Destination kNoDestination{-1, -1};
-
-// A column's position within one row segment as a function of ty: the grid cell's top edge at the
-// column's tx and the step from there to the bottom edge.
-struct CellLine {
-    float topX;
-    float topY;
-    float spanX;
-    float spanY;
-};
-
 // Every column of samples through every row segment, in the warp's order (u, then v), found run by
-// run: within a row segment ty grows with v and every step from it to a destination is a rounded
-// operation, monotone, so each coordinate of the destination moves one way only, a destination
-// once left never comes back and the samples of one column reaching a PGU pixel are one run.
+// run: within a row segment a column's destination column and row are each monotone in v (the
+// fast engine's lines through the cell), so a destination once left never comes back and the
+// samples of one column reaching a PGU pixel are one run. A run ends at the next category boundary
+// of either line, each found from the line's linear estimate checked at the sample before and at
+// the sample itself, exactly as the fast engine finds it.
 class SampleRunWalker {
   public:
     SampleRunWalker(const WarpInputs& inputs, const SampleRows& rows)
-        : in_(inputs), rows_(rows), pguWidthF_(static_cast<float>(inputs.pguWidth)),
-          scaleX_(ScaleOf(inputs.pguWidth)), scaleY_(ScaleOf(inputs.pguHeight)) {}
+        : in_(inputs), rows_(rows),
+          pguWidthF_(static_cast<float>(inputs.pguWidth)), frame_{ScaleOf(inputs.pguWidth),
+                                                                  ScaleOf(inputs.pguHeight),
+                                                                  inputs.pguWidth, inputs.pguHeight,
+                                                                  rows.ty.get()} {}
 
     // Calls visit(pguPixel, ix, first, end) for each run of samples first to end - 1 of a column
     // reading input column ix that reach PGU pixel pguPixel; stops at the first false.
@@ -60,95 +50,96 @@ class SampleRunWalker {
   private:
     template <class Visit>
     bool WalkSegment(const SampleColumn& column, const RowSegment& segment, Visit& visit) const {
-        const CellLine line = MakeCellLine(column, segment);
-        std::uint32_t first = segment.first;
-        Destination here = At(line, first);
-        std::uint32_t guess = 1;
-        while (first < segment.end) {
-            Destination next = kNoDestination;
-            const std::uint32_t end = RunEnd(line, first, here, guess, segment.end, next);
-            if (Inside(here)) {
-                const std::size_t pixel = static_cast<std::size_t>(here.y) * in_.pguWidth +
-                                          static_cast<std::size_t>(here.x);
-                if (!visit(pixel, column.ix, first, end)) {
-                    return false;
-                }
+        SegmentLines lines{};
+        MakeGroupLines(frame_, CornersOf(column, segment), segment, &column.tx, 1, &lines);
+        const AxisLine& lineX = lines.x;
+        const AxisLine& lineY = lines.y;
+        if ((lineX.changes == 0 && lineX.firstCategory == in_.pguWidth) ||
+            (lineY.changes == 0 && lineY.firstCategory == in_.pguHeight)) {
+            return true; // the whole segment lies outside the PGU
+        }
+        const std::uint32_t first = segment.first;
+        const std::uint32_t end = segment.end;
+        if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
+            return SampleBySample(lineX, lineY, column.ix, first, end, visit);
+        }
+        const float* ty = rows_.ty.get();
+        // The next boundary of each line past sample j, and the categories before it.
+        std::uint32_t passedX = 0;
+        std::uint32_t passedY = 0;
+        std::uint32_t ox = lineX.firstCategory;
+        std::uint32_t oy = lineY.firstCategory;
+        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
+        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty, first, end, 1) : end;
+        std::uint32_t j = first;
+        for (;;) {
+            const std::uint32_t runEnd = std::min(changeX, changeY);
+            if (runEnd > j && ox < in_.pguWidth && oy < in_.pguHeight &&
+                !visit(std::size_t{oy} * in_.pguWidth + ox, column.ix, j, runEnd)) {
+                return false;
             }
-            guess = end - first;
-            first = end;
+            if (runEnd == end) {
+                return true;
+            }
+            j = runEnd;
+            // A line may pass several boundaries at one sample (it jumps a category).
+            while (changeX == j) {
+                ox = lineX.CategoryAfter(++passedX);
+                changeX =
+                    passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
+            }
+            while (changeY == j) {
+                oy = lineY.CategoryAfter(++passedY);
+                changeY =
+                    passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
+            }
+        }
+    }
+
+    // A segment crossing more pixels than it has samples: each sample's destination on its own,
+    // samples with one destination taken together.
+    template <class Visit>
+    bool SampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t ix,
+                        std::uint32_t first, std::uint32_t end, Visit& visit) const {
+        const float* ty = rows_.ty.get();
+        const auto destination = [&](std::uint32_t j) {
+            const std::uint32_t ox = lineX.Category(lineX.At(ty[j]));
+            const std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
+            return ox < in_.pguWidth && oy < in_.pguHeight ? std::size_t{oy} * in_.pguWidth + ox
+                                                           : kOutside;
+        };
+        std::size_t here = destination(first);
+        std::uint32_t runStart = first;
+        for (std::uint32_t j = first + 1u; j <= end; ++j) {
+            const std::size_t next = j < end ? destination(j) : kOutside;
+            if (j < end && next == here) {
+                continue;
+            }
+            if (here != kOutside && !visit(here, ix, runStart, j)) {
+                return false;
+            }
             here = next;
+            runStart = j;
         }
         return true;
     }
 
-    CellLine MakeCellLine(const SampleColumn& column, const RowSegment& segment) const {
-        const auto point = [&](std::uint32_t r, std::uint32_t c, std::uint32_t axis) {
-            return static_cast<float>(in_.grid[2u * (r * in_.gridColumns + c) + axis]);
+    CellCorners CornersOf(const SampleColumn& column, const RowSegment& segment) const {
+        const auto point = [&](std::uint32_t r, std::uint32_t c) {
+            const std::uint32_t index = 2u * (r * in_.gridColumns + c);
+            return GridPoint{static_cast<float>(in_.grid[index]),
+                             static_cast<float>(in_.grid[index + 1])};
         };
-        const auto along = [&](std::uint32_t r, std::uint32_t axis) {
-            return (point(r, column.c1, axis) - point(r, column.c0, axis)) * column.tx +
-                   point(r, column.c0, axis);
-        };
-        CellLine line{};
-        line.topX = along(segment.r0, 0);
-        line.topY = along(segment.r0, 1);
-        line.spanX = along(segment.r1, 0) - line.topX;
-        line.spanY = along(segment.r1, 1) - line.topY;
-        return line;
+        return {point(segment.r0, column.c0), point(segment.r0, column.c1),
+                point(segment.r1, column.c0), point(segment.r1, column.c1)};
     }
 
-    Destination At(const CellLine& line, std::uint32_t j) const {
-        const float ty = rows_.ty[j];
-        const float scaledX = (line.spanX * ty + line.topX) * scaleX_;
-        const float scaledY = (line.spanY * ty + line.topY) * scaleY_;
-        // Finite: the walk passes over columns and row segments whose weight is not a number.
-        assert(scaledX == scaledX && scaledY == scaledY);
-        return {RoundHalfAwayFromZero(scaledX), RoundHalfAwayFromZero(scaledY)};
-    }
-
-    // Inside the PGU; a position past W - 0.5 (H - 0.5) rounds to W (H) or beyond.
-    bool Inside(const Destination& d) const {
-        return d.x >= 0 && d.y >= 0 && d.x < in_.pguWidth && d.y < in_.pguHeight;
-    }
-
-    // The first sample after `first` whose destination differs from `here` (or `limit`), with its
-    // destination in `next`. The runs of one column through one cell keep nearly one length: the
-    // sample after the last run's length and its neighbours are probed first, then doubling steps
-    // from there and halving ones.
-    std::uint32_t RunEnd(const CellLine& line, std::uint32_t first, const Destination& here,
-                         std::uint32_t guess, std::uint32_t limit, Destination& next) const {
-        std::uint32_t same = first;  // reaches `here`
-        std::uint32_t other = limit; // does not, or the end of the row segment
-        const auto differs = [&](std::uint32_t j) {
-            const Destination probe = At(line, j);
-            if (probe != here) {
-                other = j;
-                next = probe;
-                return true;
-            }
-            same = j;
-            return false;
-        };
-        const std::uint32_t guessed = first + guess;
-        if (guessed < limit && !differs(guessed) && guessed + 1u < limit &&
-            !differs(guessed + 1u)) {
-            for (std::uint32_t step = guess; same + step < limit && !differs(same + step);
-                 step *= 2u) {
-            }
-        }
-        for (int probe = 0; probe < 2 && other - same > 1u && differs(other - 1u); ++probe) {
-        }
-        while (other - same > 1u) {
-            differs(same + (other - same) / 2u);
-        }
-        return other;
-    }
+    static constexpr std::size_t kOutside = ~std::size_t{0};
 
     const WarpInputs& in_;
     const SampleRows& rows_;
     float pguWidthF_;
-    float scaleX_;
-    float scaleY_;
+    LineFrame frame_;
 };
 
 // Splits samples first to end - 1 of a column into their input rows, taking at most `room` of
