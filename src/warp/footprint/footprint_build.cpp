@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace qor {
 namespace {
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
-constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
 
 // What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
 // taken. Columns come in increasing u, so the first input column is the box's left edge; a later
@@ -43,43 +41,44 @@ struct BoxWalk {
     bool fits = true;
     bool allHeld = true;
 
-    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
-        PixelInBuild& p = pixels[pixel];
+    bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         if (limitToFive) {
-            if (p.count >= kNearestSampleLimit) {
+            const std::uint32_t held = pixels[pixel].count;
+            if (held >= kNearestSampleLimit) {
                 return true; // the pixel holds its first five samples
             }
-            end = std::min(end, first + (kNearestSampleLimit - p.count));
+            end = std::min(end, first + (kNearestSampleLimit - held));
         }
-        // Nearly always the run lies on one input row or two, within a held box that stays held:
-        // only the counts change.
-        const SampleRun at = rows.sampleRuns[first];
-        const SampleRun last = rows.sampleRuns[end - 1u];
-        if (last.run - at.run <= 1u && !p.outgrown) {
+        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
+    }
+
+    bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
+        PixelInBuild& p = pixels[pixel];
+        // Nearly always the samples lie on one input row or two, within a held box that stays
+        // held: only the counts change.
+        if (samples.lastRun - samples.firstRun <= 1u && !p.outgrown) {
             const std::uint32_t dx = ix - p.x0; // wraps left of the box, and where none is yet
-            const std::uint32_t dy = rows.inputRowRuns[at.run].iy - p.y0; // wraps above the box
-            const std::uint32_t dyLast = rows.inputRowRuns[last.run].iy - p.y0;
-            const std::uint32_t onLast = last.run != at.run ? last.place + 1u : 0u;
-            const std::uint32_t onFirst = end - first - onLast;
+            const std::uint32_t dy = rows.inputRowRuns[samples.firstRun].iy - p.y0; // or above
+            const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - p.y0;
             if (dx < p.width && dy < p.height && dyLast < p.height &&
-                p.counts[dy * kHeldSide + dx] + onFirst <= 0xFFu &&
-                p.counts[dyLast * kHeldSide + dx] + onLast <= 0xFFu) {
+                p.counts[dy * kHeldSide + dx] + samples.onFirst <= 0xFFu &&
+                p.counts[dyLast * kHeldSide + dx] + samples.onLast <= 0xFFu) {
                 // A held box's count stays below 16 x 255, far from kFootprintMostSamples.
-                p.counts[dy * kHeldSide + dx] =
-                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + onFirst);
-                p.counts[dyLast * kHeldSide + dx] =
-                    static_cast<std::uint8_t>(p.counts[dyLast * kHeldSide + dx] + onLast);
-                p.count = static_cast<std::uint16_t>(p.count + (end - first));
+                std::uint8_t& onFirst = p.counts[dy * kHeldSide + dx];
+                onFirst = static_cast<std::uint8_t>(onFirst + samples.onFirst);
+                std::uint8_t& onLast = p.counts[dyLast * kHeldSide + dx];
+                onLast = static_cast<std::uint8_t>(onLast + samples.onLast);
+                p.count = static_cast<std::uint16_t>(p.count + samples.onFirst + samples.onLast);
                 return true;
             }
         }
-        auto take = [&](std::uint32_t iy, std::uint32_t samples) { Take(p, ix, iy, samples); };
-        TakeByInputRow(rows, first, end, kEveryRemainingSample, take);
+        auto take = [&](std::uint32_t iy, std::uint64_t taken) { Take(p, ix, iy, taken); };
+        TakeRows(rows, samples, take);
         return fits;
     }
 
     // Samples of input pixel (ix, iy) to the pixel: its box grows to take them.
-    void Take(PixelInBuild& p, std::uint32_t ix, std::uint32_t iy, std::uint32_t samples) {
+    void Take(PixelInBuild& p, std::uint32_t ix, std::uint32_t iy, std::uint64_t samples) {
         if (!p.Reached()) {
             p.x0 = ix;
             p.y0 = iy;
@@ -154,30 +153,41 @@ struct FillWalk {
     std::uint8_t* records;
     bool limitToFive;
 
-    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+    bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        if (!pixels[pixel].outgrown) {
+            return true; // its record is complete
+        }
+        if (limitToFive) {
+            end = std::min(end, first + (kNearestSampleLimit - places[pixel].taken));
+            if (end <= first) {
+                return true;
+            }
+        }
+        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
+    }
+
+    bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
         const PixelInBuild& p = pixels[pixel];
         if (!p.outgrown) {
             return true; // its record is complete
         }
         RecordPlace& record = places[pixel];
-        const std::uint32_t room =
-            limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
-        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+        auto take = [&](std::uint32_t iy, std::uint64_t taken) {
             assert(ix >= p.x0 && ix - p.x0 < p.width);
             assert(iy >= p.y0 && iy - p.y0 < p.height);
             const std::size_t place = (iy - p.y0) * std::size_t{p.width} + (ix - p.x0);
             std::uint8_t* at = records + record.samplesAt;
             if (SampleBytes(p.count) == 1) {
-                at[place] = static_cast<std::uint8_t>(at[place] + samples);
+                at[place] = static_cast<std::uint8_t>(at[place] + taken);
             } else {
                 std::uint16_t wide;
                 std::memcpy(&wide, at + 2 * place, sizeof wide);
-                wide = static_cast<std::uint16_t>(wide + samples);
+                wide = static_cast<std::uint16_t>(wide + taken);
                 std::memcpy(at + 2 * place, &wide, sizeof wide);
             }
-            record.taken += samples;
+            record.taken += static_cast<std::uint32_t>(taken);
         };
-        TakeByInputRow(rows, first, end, room, take);
+        TakeRows(rows, samples, take);
         assert(record.taken <= p.count);
         return true;
     }
@@ -202,7 +212,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     const SampleRunWalker walker(inputs, rows);
     const bool limitToFive = TakesFirstSamplesOnly(algorithm);
     BoxWalk boxWalk{rows, pixels.get(), limitToFive};
-    if (!walker.Walk(boxWalk)) {
+    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
         return FootprintBuild::DoesNotFit;
     }
 
@@ -279,7 +289,11 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     }
     if (!boxWalk.allHeld) {
         FillWalk fillWalk{rows, pixels.get(), places.get(), records.get(), limitToFive};
-        walker.Walk(fillWalk);
+        if (limitToFive) {
+            walker.Walk(fillWalk);
+        } else {
+            walker.WalkInGroups(fillWalk);
+        }
     }
 
     inputWidth_ = inputs.inputWidth;

@@ -13,12 +13,33 @@
 
 namespace qor {
 
-// Every column of samples through every row segment, in the warp's order (u, then v), found run by
-// run: within a row segment a column's destination column and row are each monotone in v (the
-// fast engine's lines through the cell), so a destination once left never comes back and the
-// samples of one column reaching a PGU pixel are one run. A run ends at the next category boundary
-// of either line, each found from the line's linear estimate checked at the sample before and at
-// the sample itself, exactly as the fast engine finds it.
+// Samples of a PGU pixel from one input column, on input-row runs firstRun to lastRun (indices
+// into SampleRows::inputRowRuns): onFirst on the first, onLast on the last (when it is another),
+// and `lanes` times each run's length on those between: what `lanes` neighbouring columns add
+// whose runs of samples all start on the first input-row run and all end on the last.
+struct RowsOfRun {
+    std::uint32_t firstRun;
+    std::uint32_t lastRun;
+    std::uint64_t onFirst;
+    std::uint64_t onLast;
+    std::uint32_t lanes;
+};
+
+// The input-row runs of samples first to end - 1 of one column.
+inline RowsOfRun RowsOfSamples(const SampleRows& rows, std::uint32_t first, std::uint32_t end) {
+    const std::uint32_t firstRun = rows.sampleRuns[first].run;
+    const SampleRun last = rows.sampleRuns[end - 1u];
+    if (last.run == firstRun) {
+        return {firstRun, firstRun, end - first, 0, 1};
+    }
+    return {firstRun, last.run, rows.inputRowRuns[firstRun].end - first, last.place + 1u, 1};
+}
+
+// Every column of samples through every row segment, found run by run: within a row segment a
+// column's destination column and row are each monotone in v (the fast engine's lines through the
+// cell), so a destination once left never comes back and the samples of one column reaching a PGU
+// pixel are one run. A run ends at the next category boundary of either line, each found from the
+// line's linear estimate checked at the sample before and at the sample itself.
 class SampleRunWalker {
   public:
     SampleRunWalker(const WarpInputs& inputs, const SampleRows& rows)
@@ -28,8 +49,9 @@ class SampleRunWalker {
                                                                   inputs.pguWidth, inputs.pguHeight,
                                                                   rows.ty.get()} {}
 
-    // Calls visit(pguPixel, ix, first, end) for each run of samples first to end - 1 of a column
-    // reading input column ix that reach PGU pixel pguPixel; stops at the first false.
+    // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
+    // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
+    // v); stops at the first false.
     template <class Visit> bool Walk(Visit& visit) const {
         const float step = std::bit_cast<float>(kSampleStepBits);
         float u = 0.0f;
@@ -38,8 +60,13 @@ class SampleRunWalker {
             // A column whose weight is not a number drops every sample; so does a row segment.
             for (std::uint32_t s = 0; column.regular && s < rows_.segmentCount; ++s) {
                 const RowSegment& segment = rows_.segments[s];
-                if (segment.r1 > segment.r0 && !WalkSegment(column, segment, visit)) {
-                    return false;
+                if (segment.r1 > segment.r0) {
+                    SegmentLines lines{};
+                    MakeGroupLines(frame_, CornersOf(column, segment), segment, &column.tx, 1,
+                                   &lines);
+                    if (!WalkLines(lines, column.ix, segment.first, segment.end, visit)) {
+                        return false;
+                    }
                 }
             }
             u = u + step;
@@ -47,35 +74,325 @@ class SampleRunWalker {
         return true;
     }
 
+    // The same samples where their order does not matter (every sample is counted): neighbouring
+    // columns that read one input column between the same two grid columns go through each row
+    // segment together, destination row by destination row. In each row, the columns of one
+    // destination column whose runs all start on one input-row run and all end on one are counted
+    // by one visit.Rows(pguPixel, ix, rows); every other run by visit.Run as in Walk. Stops at the
+    // first false of either.
+    template <class Visit> bool WalkInGroups(Visit& visit) const {
+        const float step = std::bit_cast<float>(kSampleStepBits);
+        ColumnGroup group;
+        float u = 0.0f;
+        do {
+            const SampleColumn column = MakeSampleColumn(in_, u, pguWidthF_);
+            if (!group.Takes(column)) {
+                if (!WalkGroup(group, visit)) {
+                    return false;
+                }
+                group.count = 0;
+            }
+            // A column whose weight is not a number drops every sample.
+            if (column.regular) {
+                group.columns[group.count++] = column;
+            }
+            u = u + step;
+        } while (pguWidthF_ > u);
+        return WalkGroup(group, visit);
+    }
+
   private:
-    template <class Visit>
-    bool WalkSegment(const SampleColumn& column, const RowSegment& segment, Visit& visit) const {
-        SegmentLines lines{};
-        MakeGroupLines(frame_, CornersOf(column, segment), segment, &column.tx, 1, &lines);
-        const AxisLine& lineX = lines.x;
-        const AxisLine& lineY = lines.y;
-        if ((lineX.changes == 0 && lineX.firstCategory == in_.pguWidth) ||
-            (lineY.changes == 0 && lineY.firstCategory == in_.pguHeight)) {
-            return true; // the whole segment lies outside the PGU
+    // Neighbouring regular columns reading one input column between the same two grid columns
+    // (about as many as sample columns read one input column).
+    struct ColumnGroup {
+        static constexpr std::uint32_t kCapacity = 32;
+        SampleColumn columns[kCapacity];
+        std::uint32_t count = 0;
+
+        bool Takes(const SampleColumn& column) const {
+            return count == 0 || (count < kCapacity && column.ix == columns[0].ix &&
+                                  column.c0 == columns[0].c0 && column.c1 == columns[0].c1);
         }
+    };
+
+    // One column of a group through one row segment, row by row: where its current row starts,
+    // its destination column there and the sample where that column next changes.
+    struct Lane {
+        const SegmentLines* lines;
+        std::uint32_t start;
+        std::uint32_t ox;
+        std::uint32_t passedX;
+        std::uint32_t changeX;
+    };
+
+    // The lanes of one row that keep one destination column through it, side by side: how many,
+    // the sums of their runs' starts and ends, and the lowest and highest of each.
+    struct LanesTogether {
+        std::uint32_t ox = 0;
+        std::uint32_t lanes = 0;
+        std::uint64_t starts = 0;
+        std::uint64_t ends = 0;
+        std::uint32_t lowestStart = 0;
+        std::uint32_t highestStart = 0;
+        std::uint32_t lowestEnd = 0;
+        std::uint32_t highestEnd = 0;
+
+        void Add(std::uint32_t start, std::uint32_t end) {
+            if (lanes == 0) {
+                lowestStart = highestStart = start;
+                lowestEnd = highestEnd = end;
+            }
+            ++lanes;
+            starts += start;
+            ends += end;
+            lowestStart = std::min(lowestStart, start);
+            highestStart = std::max(highestStart, start);
+            lowestEnd = std::min(lowestEnd, end);
+            highestEnd = std::max(highestEnd, end);
+        }
+    };
+
+    template <class Visit> bool WalkGroup(const ColumnGroup& group, Visit& visit) const {
+        float tx[ColumnGroup::kCapacity];
+        for (std::uint32_t k = 0; k < group.count; ++k) {
+            tx[k] = group.columns[k].tx;
+        }
+        for (std::uint32_t s = 0; group.count != 0 && s < rows_.segmentCount; ++s) {
+            const RowSegment& segment = rows_.segments[s];
+            if (segment.r1 > segment.r0 && !GroupSegment(group, tx, segment, visit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    template <class Visit>
+    bool GroupSegment(const ColumnGroup& group, const float* tx, const RowSegment& segment,
+                      Visit& visit) const {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
-        if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
-            return SampleBySample(lineX, lineY, column.ix, first, end, visit);
+        const std::uint32_t ix = group.columns[0].ix;
+        SegmentLines lines[ColumnGroup::kCapacity];
+        MakeGroupLines(frame_, CornersOf(group.columns[0], segment), segment, tx, group.count,
+                       lines);
+        // The lanes that go row by row together: inside the PGU somewhere, rows in the first such
+        // lane's direction, fewer boundaries than samples. The others go on their own.
+        Lane lanes[ColumnGroup::kCapacity];
+        std::uint32_t laneCount = 0;
+        bool rising = true;
+        for (std::uint32_t k = 0; k < group.count; ++k) {
+            const AxisLine& lineX = lines[k].x;
+            const AxisLine& lineY = lines[k].y;
+            if (Outside(lines[k])) {
+                continue;
+            }
+            if (laneCount == 0) {
+                rising = lineY.rising;
+            }
+            if (lineY.rising != rising ||
+                lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
+                if (!WalkLines(lines[k], ix, first, end, visit)) {
+                    return false;
+                }
+                continue;
+            }
+            lanes[laneCount++] = {&lines[k], first, lineX.firstCategory, 0,
+                                  lineX.changes != 0 ? Boundary(lineX, ty(), first, end, 1) : end};
         }
-        const float* ty = rows_.ty.get();
+        if (laneCount == 0) {
+            return true;
+        }
+        // The rows the lanes cross inside the PGU, in their direction: rising from the lowest
+        // first row, falling from the highest (or H - 1).
+        std::uint32_t y = lanes[0].lines->y.firstCategory;
+        std::uint32_t lastY = LastRow(lanes[0].lines->y);
+        for (std::uint32_t k = 1; k < laneCount; ++k) {
+            const AxisLine& lineY = lanes[k].lines->y;
+            y = rising ? std::min(y, lineY.firstCategory) : std::max(y, lineY.firstCategory);
+            lastY = rising ? std::max(lastY, LastRow(lineY)) : std::min(lastY, LastRow(lineY));
+        }
+        if (rising) {
+            lastY = std::min(lastY, in_.pguHeight - 1u);
+        } else {
+            y = std::min(y, in_.pguHeight - 1u);
+            for (std::uint32_t k = 0; k < laneCount; ++k) {
+                lanes[k].start = StartOfRow(lanes[k].lines->y, first, end, y);
+                MoveColumnTo(lanes[k], first, end, lanes[k].start);
+            }
+        }
+        // A lane inside the PGU has a row inside it.
+        assert(rising ? y <= lastY : y >= lastY);
+        for (;;) {
+            const bool lastRow = y == lastY;
+            if (!GroupRow(lanes, laneCount, ix, first, end, y, lastRow, visit)) {
+                return false;
+            }
+            if (lastRow) {
+                return true;
+            }
+            y = rising ? y + 1u : y - 1u;
+        }
+    }
+
+    // Row y of every lane. Lanes keeping one destination column through the row are taken
+    // together while they come one after another.
+    template <class Visit>
+    bool GroupRow(Lane* lanes, std::uint32_t laneCount, std::uint32_t ix, std::uint32_t first,
+                  std::uint32_t end, std::uint32_t y, bool lastRow, Visit& visit) const {
+        std::uint32_t rowEnds[ColumnGroup::kCapacity];
+        bool joined[ColumnGroup::kCapacity];
+        LanesTogether together;
+        std::uint32_t firstJoined = 0;
+        const std::size_t row = std::size_t{y} * in_.pguWidth;
+        const auto flush = [&](std::uint32_t upTo) {
+            RowsOfRun counted{};
+            if (together.lanes == 0) {
+                return true;
+            }
+            const std::uint32_t ox = together.ox;
+            const bool common = CommonRows(together, counted);
+            together = LanesTogether{};
+            if (common) {
+                return visit.Rows(row + ox, ix, counted);
+            }
+            // Not on common input-row runs: each lane on its own.
+            for (std::uint32_t k = firstJoined; k < upTo; ++k) {
+                if (joined[k] && !visit.Run(row + ox, ix, lanes[k].start, rowEnds[k])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (std::uint32_t k = 0; k < laneCount; ++k) {
+            Lane& lane = lanes[k];
+            const AxisLine& lineY = lane.lines->y;
+            // Past the last row rising, the line leaves the PGU (or the segment ends); falling, the
+            // segment ends.
+            const std::uint32_t rowEnd =
+                lastRow && !lineY.rising
+                    ? end
+                    : StartOfRow(lineY, first, end, lineY.rising ? y + 1u : y - 1u);
+            rowEnds[k] = rowEnd;
+            joined[k] = rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < in_.pguWidth;
+            if (joined[k]) {
+                if (together.lanes != 0 && together.ox != lane.ox && !flush(k)) {
+                    return false;
+                }
+                if (together.lanes == 0) {
+                    together.ox = lane.ox;
+                    firstJoined = k;
+                }
+                together.Add(lane.start, rowEnd);
+            } else if (rowEnd > lane.start &&
+                       !RowPieceByPiece(lane, ix, first, end, row, rowEnd, visit)) {
+                return false;
+            }
+        }
+        if (!flush(laneCount)) {
+            return false;
+        }
+        for (std::uint32_t k = 0; k < laneCount; ++k) {
+            lanes[k].start = rowEnds[k];
+            MoveColumnTo(lanes[k], first, end, rowEnds[k]);
+        }
+        return true;
+    }
+
+    // A lane's row whose destination column changes within it (or lies outside the PGU).
+    template <class Visit>
+    bool RowPieceByPiece(Lane& lane, std::uint32_t ix, std::uint32_t first, std::uint32_t end,
+                         std::size_t row, std::uint32_t rowEnd, Visit& visit) const {
+        std::uint32_t j = lane.start;
+        for (;;) {
+            const std::uint32_t pieceEnd = std::min(lane.changeX, rowEnd);
+            if (pieceEnd > j && lane.ox < in_.pguWidth &&
+                !visit.Run(row + lane.ox, ix, j, pieceEnd)) {
+                return false;
+            }
+            if (pieceEnd == rowEnd) {
+                return true;
+            }
+            j = pieceEnd;
+            MoveColumnTo(lane, first, end, j);
+        }
+    }
+
+    // The input rows of lanes whose runs all start on one input-row run and all end on one;
+    // false where they do not.
+    bool CommonRows(const LanesTogether& together, RowsOfRun& counted) const {
+        const std::uint32_t firstRun = rows_.sampleRuns[together.lowestStart].run;
+        const std::uint32_t lastRun = rows_.sampleRuns[together.highestEnd - 1u].run;
+        if (rows_.sampleRuns[together.highestStart].run != firstRun ||
+            rows_.sampleRuns[together.lowestEnd - 1u].run != lastRun) {
+            return false;
+        }
+        counted = {firstRun, lastRun, together.ends - together.starts, 0, together.lanes};
+        if (lastRun != firstRun) {
+            // Each lane from its start to the end of the first run, and from the start of the last
+            // run (the end of the one before) to its end.
+            counted.onFirst =
+                std::uint64_t{together.lanes} * rows_.inputRowRuns[firstRun].end - together.starts;
+            counted.onLast = together.ends -
+                             std::uint64_t{together.lanes} * rows_.inputRowRuns[lastRun - 1u].end;
+        }
+        return true;
+    }
+
+    // The first sample of the segment [first, end) in row y or past it, in the line's direction.
+    std::uint32_t StartOfRow(const AxisLine& line, std::uint32_t first, std::uint32_t end,
+                             std::uint32_t y) const {
+        if (line.rising ? y <= line.firstCategory : y >= line.firstCategory) {
+            return first;
+        }
+        if (line.rising ? y > LastRow(line) : y < LastRow(line)) {
+            return end;
+        }
+        return Boundary(line, ty(), first, end,
+                        line.rising ? y - line.firstCategory : line.firstCategory - y);
+    }
+
+    static std::uint32_t LastRow(const AxisLine& line) { return line.CategoryAfter(line.changes); }
+
+    // The lane's destination column at sample j and where it next changes.
+    void MoveColumnTo(Lane& lane, std::uint32_t first, std::uint32_t end, std::uint32_t j) const {
+        const AxisLine& lineX = lane.lines->x;
+        while (lane.changeX <= j && lane.changeX < end) {
+            lane.ox = lineX.CategoryAfter(++lane.passedX);
+            lane.changeX = lane.passedX < lineX.changes
+                               ? Boundary(lineX, ty(), first, end, lane.passedX + 1u)
+                               : end;
+        }
+    }
+
+    bool Outside(const SegmentLines& lines) const {
+        return (lines.x.changes == 0 && lines.x.firstCategory == in_.pguWidth) ||
+               (lines.y.changes == 0 && lines.y.firstCategory == in_.pguHeight);
+    }
+
+    // One column through one row segment [first, end), run by run.
+    template <class Visit>
+    bool WalkLines(const SegmentLines& lines, std::uint32_t ix, std::uint32_t first,
+                   std::uint32_t end, Visit& visit) const {
+        const AxisLine& lineX = lines.x;
+        const AxisLine& lineY = lines.y;
+        if (Outside(lines)) {
+            return true;
+        }
+        if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
+            return SampleBySample(lineX, lineY, ix, first, end, visit);
+        }
         // The next boundary of each line past sample j, and the categories before it.
         std::uint32_t passedX = 0;
         std::uint32_t passedY = 0;
         std::uint32_t ox = lineX.firstCategory;
         std::uint32_t oy = lineY.firstCategory;
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
-        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty, first, end, 1) : end;
+        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty(), first, end, 1) : end;
+        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty(), first, end, 1) : end;
         std::uint32_t j = first;
         for (;;) {
             const std::uint32_t runEnd = std::min(changeX, changeY);
             if (runEnd > j && ox < in_.pguWidth && oy < in_.pguHeight &&
-                !visit(std::size_t{oy} * in_.pguWidth + ox, column.ix, j, runEnd)) {
+                !visit.Run(std::size_t{oy} * in_.pguWidth + ox, ix, j, runEnd)) {
                 return false;
             }
             if (runEnd == end) {
@@ -86,12 +403,12 @@ class SampleRunWalker {
             while (changeX == j) {
                 ox = lineX.CategoryAfter(++passedX);
                 changeX =
-                    passedX < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 1u) : end;
+                    passedX < lineX.changes ? Boundary(lineX, ty(), first, end, passedX + 1u) : end;
             }
             while (changeY == j) {
                 oy = lineY.CategoryAfter(++passedY);
                 changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
+                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
             }
         }
     }
@@ -101,10 +418,9 @@ class SampleRunWalker {
     template <class Visit>
     bool SampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t ix,
                         std::uint32_t first, std::uint32_t end, Visit& visit) const {
-        const float* ty = rows_.ty.get();
         const auto destination = [&](std::uint32_t j) {
-            const std::uint32_t ox = lineX.Category(lineX.At(ty[j]));
-            const std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
+            const std::uint32_t ox = lineX.Category(lineX.At(ty()[j]));
+            const std::uint32_t oy = lineY.Category(lineY.At(ty()[j]));
             return ox < in_.pguWidth && oy < in_.pguHeight ? std::size_t{oy} * in_.pguWidth + ox
                                                            : kOutside;
         };
@@ -115,7 +431,7 @@ class SampleRunWalker {
             if (j < end && next == here) {
                 continue;
             }
-            if (here != kOutside && !visit(here, ix, runStart, j)) {
+            if (here != kOutside && !visit.Run(here, ix, runStart, j)) {
                 return false;
             }
             here = next;
@@ -134,6 +450,8 @@ class SampleRunWalker {
                 point(segment.r1, column.c0), point(segment.r1, column.c1)};
     }
 
+    const float* ty() const { return rows_.ty.get(); }
+
     static constexpr std::size_t kOutside = ~std::size_t{0};
 
     const WarpInputs& in_;
@@ -142,20 +460,18 @@ class SampleRunWalker {
     LineFrame frame_;
 };
 
-// Splits samples first to end - 1 of a column into their input rows, taking at most `room` of
-// them: take(iy, samples) for each input row with samples.
-template <class Take>
-void TakeByInputRow(const SampleRows& rows, std::uint32_t first, std::uint32_t end,
-                    std::uint32_t room, Take& take) {
-    std::uint32_t run = rows.sampleRuns[first].run;
-    for (std::uint32_t sample = first; sample < end && room > 0; ++run) {
-        const InputRowRun& inputRow = rows.inputRowRuns[run];
-        const std::uint32_t rowEnd = std::min(inputRow.end, end);
-        const std::uint32_t taken = std::min(rowEnd - sample, room);
-        take(inputRow.iy, taken);
-        room -= taken;
-        sample = rowEnd;
+// Calls take(iy, samples) for each input row of `rows`, as many samples as its share.
+template <class Take> void TakeRows(const SampleRows& samples, const RowsOfRun& rows, Take& take) {
+    const InputRowRun* runs = samples.inputRowRuns.get();
+    if (rows.lastRun == rows.firstRun) {
+        take(runs[rows.firstRun].iy, rows.onFirst);
+        return;
     }
+    take(runs[rows.firstRun].iy, rows.onFirst);
+    for (std::uint32_t run = rows.firstRun + 1u; run < rows.lastRun; ++run) {
+        take(runs[run].iy, std::uint64_t{rows.lanes} * (runs[run].end - runs[run - 1u].end));
+    }
+    take(runs[rows.lastRun].iy, rows.onLast);
 }
 
 } // namespace qor
