@@ -55,15 +55,24 @@ struct BoxWalk {
     bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
         PixelInBuild& p = pixels[pixel];
         // Nearly always the samples lie on one input row or two, within a held box that stays
-        // held: only the counts change.
+        // held, grown right or down at most: only the box's size and counts change.
         if (samples.lastRun - samples.firstRun <= 1u && !p.outgrown) {
-            const std::uint32_t dx = ix - p.x0; // wraps left of the box, and where none is yet
-            const std::uint32_t dy = rows.inputRowRuns[samples.firstRun].iy - p.y0; // or above
-            const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - p.y0;
-            if (dx < p.width && dy < p.height && dyLast < p.height &&
+            const std::uint32_t iy = rows.inputRowRuns[samples.firstRun].iy;
+            const std::uint32_t x0 = p.Reached() ? p.x0 : ix;
+            const std::uint32_t y0 = p.Reached() ? p.y0 : iy;
+            const std::uint32_t dx = ix - x0;
+            const std::uint32_t dy = iy - y0; // wraps above the box
+            const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - y0;
+            if (dx < kHeldSide && dy < kHeldSide && dyLast < kHeldSide &&
                 p.counts[dy * kHeldSide + dx] + samples.onFirst <= 0xFFu &&
                 p.counts[dyLast * kHeldSide + dx] + samples.onLast <= 0xFFu) {
-                // A held box's count stays below 16 x 255, far from kFootprintMostSamples.
+                // Counts outside the box are 0; a held box's count stays below 16 x 255, far
+                // from kFootprintMostSamples.
+                p.x0 = x0;
+                p.y0 = y0;
+                p.width = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.width, dx + 1u));
+                p.height =
+                    static_cast<std::uint8_t>(std::max<std::uint32_t>(p.height, dyLast + 1u));
                 std::uint8_t& onFirst = p.counts[dy * kHeldSide + dx];
                 onFirst = static_cast<std::uint8_t>(onFirst + samples.onFirst);
                 std::uint8_t& onLast = p.counts[dyLast * kHeldSide + dx];

@@ -222,10 +222,57 @@ class SampleRunWalker {
         }
         // A lane inside the PGU has a row inside it.
         assert(rising ? y <= lastY : y >= lastY);
+        LaneColumns columns;
+        columns.Find(lanes, laneCount, in_.pguWidth);
+        LaneRowLines rowLines;
+        rowLines.Set(lanes, laneCount);
         for (;;) {
             const bool lastRow = y == lastY;
-            if (!GroupRow(lanes, laneCount, ix, first, end, y, lastRow, visit)) {
-                return false;
+            const std::uint32_t start = lanes[0].start;
+            // Nearly always every lane starts the row where the first does and leaves it where the
+            // first does: one visit per destination column, besides the lanes whose column
+            // changes within the row, piece by piece.
+            const std::uint32_t rowEnd =
+                lastRow && !rising
+                    ? end
+                    : StartOfRow(lanes[0].lines->y, first, end, rising ? y + 1u : y - 1u);
+            if (columns.sameStart &&
+                ((lastRow && !rising) ||
+                 AllLeaveAt(rowLines, first, end, rowEnd, rising ? y + 1u : y - 1u, rising))) {
+                const std::size_t row = std::size_t{y} * in_.pguWidth;
+                const RowsOfRun oneLane =
+                    rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
+                if (columns.nextChange < rowEnd) {
+                    // A column changes after the lanes' start, so the row has samples.
+                    assert(rowEnd > start);
+                    LaneColumns staying;
+                    staying.Find(lanes, laneCount, in_.pguWidth, rowEnd);
+                    for (std::uint32_t k = 0; k < laneCount; ++k) {
+                        if (lanes[k].changeX < rowEnd &&
+                            !RowPieceByPiece(lanes[k], ix, first, end, row, rowEnd, visit)) {
+                            return false;
+                        }
+                    }
+                    if (!staying.Count(row, ix, oneLane, visit)) {
+                        return false;
+                    }
+                } else if (rowEnd > start && !columns.Count(row, ix, oneLane, visit)) {
+                    return false;
+                }
+                for (std::uint32_t k = 0; k < laneCount; ++k) {
+                    lanes[k].start = rowEnd;
+                }
+                if (columns.nextChange <= rowEnd && rowEnd < end) {
+                    for (std::uint32_t k = 0; k < laneCount; ++k) {
+                        MoveColumnTo(lanes[k], first, end, rowEnd);
+                    }
+                    columns.Find(lanes, laneCount, in_.pguWidth);
+                }
+            } else {
+                if (!GroupRow(lanes, laneCount, ix, first, end, y, lastRow, visit)) {
+                    return false;
+                }
+                columns.Find(lanes, laneCount, in_.pguWidth);
             }
             if (lastRow) {
                 return true;
@@ -233,6 +280,106 @@ class SampleRunWalker {
             y = rising ? y + 1u : y - 1u;
         }
     }
+
+    // The lanes' row lines side by side, four to a vector (the last vector filled with the first
+    // lane's), to test where they all leave a row in one pass.
+    struct LaneRowLines {
+        alignas(16) float d[ColumnGroup::kCapacity];
+        alignas(16) float l[ColumnGroup::kCapacity];
+        std::uint32_t quads = 0;
+        float scale = 0.0f;
+
+        void Set(const Lane* lanes, std::uint32_t laneCount) {
+            quads = (laneCount + 3u) / 4u;
+            scale = lanes[0].lines->y.scale;
+            for (std::uint32_t k = 0; k < 4u * quads; ++k) {
+                const AxisLine& line = lanes[k < laneCount ? k : 0].lines->y;
+                d[k] = line.d;
+                l[k] = line.l;
+            }
+        }
+
+        // Whether every lane's position is short of `target` at weight `before` and past it at
+        // `at`, in the lanes' direction: each lane leaves its row at that sample.
+        bool AllLeave(float before, float at, float target, bool rising) const {
+            const lanes::Float4 t = lanes::SplatFloat(target);
+            const lanes::Float4 factor = lanes::SplatFloat(scale);
+            const lanes::Float4 tBefore = lanes::SplatFloat(before);
+            const lanes::Float4 tAt = lanes::SplatFloat(at);
+            lanes::Int4 fails = lanes::Zero();
+            for (std::uint32_t q = 0; q < quads; ++q) {
+                const lanes::Float4 slope = lanes::LoadFloats(d + 4u * q);
+                const lanes::Float4 offset = lanes::LoadFloats(l + 4u * q);
+                const lanes::Float4 zBefore =
+                    lanes::Multiply(lanes::Add(lanes::Multiply(slope, tBefore), offset), factor);
+                const lanes::Float4 zAt =
+                    lanes::Multiply(lanes::Add(lanes::Multiply(slope, tAt), offset), factor);
+                // Positions are finite: a not-a-number weight drops the whole column.
+                fails = lanes::Or(
+                    fails, rising ? lanes::Or(lanes::AtLeast(zBefore, t), lanes::LessThan(zAt, t))
+                                  : lanes::Or(lanes::LessThan(zBefore, t), lanes::AtLeast(zAt, t)));
+            }
+            return lanes::AllZero(fails);
+        }
+    };
+
+    // Whether every lane leaves its row at sample rowEnd for row `next`: its position short of
+    // the boundary at the sample before, past it at rowEnd.
+    bool AllLeaveAt(const LaneRowLines& lines, std::uint32_t first, std::uint32_t end,
+                    std::uint32_t rowEnd, std::uint32_t next, bool rising) const {
+        if (rowEnd == end || rowEnd == first) {
+            return false;
+        }
+        const float target = static_cast<float>(next) + (rising ? -0.5f : 0.5f);
+        return lines.AllLeave(ty()[rowEnd - 1u], ty()[rowEnd], target, rising);
+    }
+
+    // The destination columns of a group's lanes while none changes: how many lanes each, whether
+    // every lane's row starts at one sample, and the first sample where some lane's column changes.
+    struct LaneColumns {
+        std::uint32_t ox[ColumnGroup::kCapacity];
+        std::uint32_t lanes[ColumnGroup::kCapacity];
+        std::uint32_t count = 0;
+        bool sameStart = false;
+        std::uint32_t nextChange = 0;
+
+        // Of the lanes that keep their column up to sample keptTo.
+        void Find(const Lane* all, std::uint32_t laneCount, std::uint32_t width,
+                  std::uint32_t keptTo = 0) {
+            count = 0;
+            sameStart = true;
+            nextChange = all[0].changeX;
+            for (std::uint32_t k = 0; k < laneCount; ++k) {
+                sameStart = sameStart && all[k].start == all[0].start;
+                nextChange = std::min(nextChange, all[k].changeX);
+                if (all[k].ox >= width || all[k].changeX < keptTo) {
+                    continue;
+                }
+                if (count != 0 && ox[count - 1u] == all[k].ox) {
+                    ++lanes[count - 1u];
+                } else {
+                    ox[count] = all[k].ox;
+                    lanes[count++] = 1;
+                }
+            }
+        }
+
+        // The same samples of every lane, to each destination column of row `row`.
+        template <class Visit>
+        bool Count(std::size_t row, std::uint32_t ix, const RowsOfRun& oneLane,
+                   Visit& visit) const {
+            for (std::uint32_t c = 0; c < count; ++c) {
+                RowsOfRun rows = oneLane;
+                rows.onFirst *= lanes[c];
+                rows.onLast *= lanes[c];
+                rows.lanes = lanes[c];
+                if (!visit.Rows(row + ox[c], ix, rows)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+    };
 
     // Row y of every lane. Lanes keeping one destination column through the row are taken
     // together while they come one after another.
