@@ -41,6 +41,11 @@ struct BoxWalk {
     bool fits = true;
     bool allHeld = true;
 
+    // Under "Nearest", a pixel holding its first five samples takes no more.
+    bool Passes(std::size_t pixel) const {
+        return limitToFive && pixels[pixel].count >= kNearestSampleLimit;
+    }
+
     bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         if (limitToFive) {
             const std::uint32_t held = pixels[pixel].count;
@@ -161,6 +166,12 @@ struct FillWalk {
     RecordPlace* places;
     std::uint8_t* records;
     bool limitToFive;
+
+    // A held pixel's record is complete; under "Nearest" so is that of a pixel that took five.
+    bool Passes(std::size_t pixel) const {
+        return !pixels[pixel].outgrown ||
+               (limitToFive && places[pixel].taken >= kNearestSampleLimit);
+    }
 
     bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
         if (!pixels[pixel].outgrown) {

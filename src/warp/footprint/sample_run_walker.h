@@ -51,7 +51,8 @@ class SampleRunWalker {
 
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
     // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
-    // v); stops at the first false.
+    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there);
+    // stops at the first false.
     template <class Visit> bool Walk(Visit& visit) const {
         const float step = std::bit_cast<float>(kSampleStepBits);
         float u = 0.0f;
@@ -537,6 +538,26 @@ class SampleRunWalker {
         std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty(), first, end, 1) : end;
         std::uint32_t j = first;
         for (;;) {
+            // Runs that would add nothing are passed over: where the destination column lies
+            // outside the PGU, and the rows of pixels that take no more samples.
+            const std::uint32_t passTo = PassOver(lineY, ox, oy, j, changeX, first, end, visit);
+            if (passTo > j) {
+                j = passTo;
+                if (j == end) {
+                    return true;
+                }
+                while (changeX <= j) {
+                    ox = lineX.CategoryAfter(++passedX);
+                    changeX = passedX < lineX.changes
+                                  ? Boundary(lineX, ty(), first, end, passedX + 1u)
+                                  : end;
+                }
+                oy = lineY.Category(lineY.At(ty()[j]));
+                passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
+                changeY =
+                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
+                continue;
+            }
             const std::uint32_t runEnd = std::min(changeX, changeY);
             if (runEnd > j && ox < in_.pguWidth && oy < in_.pguHeight &&
                 !visit.Run(std::size_t{oy} * in_.pguWidth + ox, ix, j, runEnd)) {
@@ -558,6 +579,34 @@ class SampleRunWalker {
                     passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
             }
         }
+    }
+
+    // Where the walk of a column from sample j (destination column ox, row oy, the column kept
+    // up to pieceEnd) goes on when the runs from j add nothing: pieceEnd where the column lies
+    // outside the PGU, the start of the first row whose pixel still takes samples where pixel
+    // (ox, oy) takes none (pieceEnd where no row up to the piece's last does); j otherwise.
+    template <class Visit>
+    std::uint32_t PassOver(const AxisLine& lineY, std::uint32_t ox, std::uint32_t oy,
+                           std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t first,
+                           std::uint32_t end, Visit& visit) const {
+        if (ox >= in_.pguWidth) {
+            return pieceEnd;
+        }
+        if (oy >= in_.pguHeight || !visit.Passes(std::size_t{oy} * in_.pguWidth + ox)) {
+            return j;
+        }
+        const std::uint32_t lastRow = lineY.Category(lineY.At(ty()[pieceEnd - 1u]));
+        std::uint32_t y = oy;
+        while (y != lastRow) {
+            y = lineY.rising ? y + 1u : y - 1u;
+            if (y >= in_.pguHeight) {
+                return pieceEnd; // rising out of the PGU
+            }
+            if (!visit.Passes(std::size_t{y} * in_.pguWidth + ox)) {
+                return StartOfRow(lineY, first, end, y);
+            }
+        }
+        return pieceEnd;
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own,
