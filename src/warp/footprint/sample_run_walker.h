@@ -116,10 +116,22 @@ class SampleRunWalker {
         }
     };
 
-    // One column of a group through one row segment, row by row: where its current row starts,
-    // its destination column there and the sample where that column next changes.
+    // Which way a group goes through a row segment: across the destination rows (Y major), or
+    // across the destination columns where its columns run along the PGU's rows (X major, a
+    // picture turned a quarter). In the code of the group the major line's categories are "rows"
+    // and the other's "columns"; pixel = row x majorStride + column x minorStride.
+    struct GroupAxes {
+        std::uint32_t majorOutside;
+        std::uint32_t minorOutside;
+        std::size_t majorStride;
+        std::size_t minorStride;
+    };
+
+    // One column of a group through one row segment, row by row: its two lines, where its
+    // current row starts, its column there and the sample where that column next changes.
     struct Lane {
-        const SegmentLines* lines;
+        const AxisLine* major;
+        const AxisLine* minor;
         std::uint32_t start;
         std::uint32_t ox;
         std::uint32_t passedX;
@@ -181,50 +193,56 @@ class SampleRunWalker {
         Lane lanes[ColumnGroup::kCapacity];
         std::uint32_t laneCount = 0;
         bool rising = true;
+        bool majorY = true;
         for (std::uint32_t k = 0; k < group.count; ++k) {
-            const AxisLine& lineX = lines[k].x;
-            const AxisLine& lineY = lines[k].y;
             if (Outside(lines[k])) {
                 continue;
             }
             if (laneCount == 0) {
-                rising = lineY.rising;
+                majorY = lines[k].y.changes >= lines[k].x.changes;
+                rising = (majorY ? lines[k].y : lines[k].x).rising;
             }
-            if (lineY.rising != rising ||
-                lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
+            const AxisLine& major = majorY ? lines[k].y : lines[k].x;
+            const AxisLine& minor = majorY ? lines[k].x : lines[k].y;
+            if (major.rising != rising ||
+                major.changes + std::uint64_t{minor.changes} >= end - first) {
                 if (!WalkLines(lines[k], ix, first, end, visit)) {
                     return false;
                 }
                 continue;
             }
-            lanes[laneCount++] = {&lines[k], first, lineX.firstCategory, 0,
-                                  lineX.changes != 0 ? Boundary(lineX, ty(), first, end, 1) : end};
+            lanes[laneCount++] = {
+                &major, &minor,
+                first,  minor.firstCategory,
+                0,      minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end};
         }
         if (laneCount == 0) {
             return true;
         }
+        const GroupAxes axes = majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
+                                      : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
         // The rows the lanes cross inside the PGU, in their direction: rising from the lowest
         // first row, falling from the highest (or H - 1).
-        std::uint32_t y = lanes[0].lines->y.firstCategory;
-        std::uint32_t lastY = LastRow(lanes[0].lines->y);
+        std::uint32_t y = lanes[0].major->firstCategory;
+        std::uint32_t lastY = LastRow(*lanes[0].major);
         for (std::uint32_t k = 1; k < laneCount; ++k) {
-            const AxisLine& lineY = lanes[k].lines->y;
+            const AxisLine& lineY = *lanes[k].major;
             y = rising ? std::min(y, lineY.firstCategory) : std::max(y, lineY.firstCategory);
             lastY = rising ? std::max(lastY, LastRow(lineY)) : std::min(lastY, LastRow(lineY));
         }
         if (rising) {
-            lastY = std::min(lastY, in_.pguHeight - 1u);
+            lastY = std::min(lastY, axes.majorOutside - 1u);
         } else {
-            y = std::min(y, in_.pguHeight - 1u);
+            y = std::min(y, axes.majorOutside - 1u);
             for (std::uint32_t k = 0; k < laneCount; ++k) {
-                lanes[k].start = StartOfRow(lanes[k].lines->y, first, end, y);
+                lanes[k].start = StartOfRow(*lanes[k].major, first, end, y);
                 MoveColumnTo(lanes[k], first, end, lanes[k].start);
             }
         }
         // A lane inside the PGU has a row inside it.
         assert(rising ? y <= lastY : y >= lastY);
         LaneColumns columns;
-        columns.Find(lanes, laneCount, in_.pguWidth);
+        columns.Find(lanes, laneCount, axes.minorOutside);
         LaneRowLines rowLines;
         rowLines.Set(lanes, laneCount);
         for (;;) {
@@ -236,28 +254,29 @@ class SampleRunWalker {
             const std::uint32_t rowEnd =
                 lastRow && !rising
                     ? end
-                    : StartOfRow(lanes[0].lines->y, first, end, rising ? y + 1u : y - 1u);
+                    : StartOfRow(*lanes[0].major, first, end, rising ? y + 1u : y - 1u);
             if (columns.sameStart &&
                 ((lastRow && !rising) ||
                  AllLeaveAt(rowLines, first, end, rowEnd, rising ? y + 1u : y - 1u, rising))) {
-                const std::size_t row = std::size_t{y} * in_.pguWidth;
+                const std::size_t row = std::size_t{y} * axes.majorStride;
                 const RowsOfRun oneLane =
                     rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
                 if (columns.nextChange < rowEnd) {
                     // A column changes after the lanes' start, so the row has samples.
                     assert(rowEnd > start);
                     LaneColumns staying;
-                    staying.Find(lanes, laneCount, in_.pguWidth, rowEnd);
+                    staying.Find(lanes, laneCount, axes.minorOutside, rowEnd);
                     for (std::uint32_t k = 0; k < laneCount; ++k) {
                         if (lanes[k].changeX < rowEnd &&
-                            !RowPieceByPiece(lanes[k], ix, first, end, row, rowEnd, visit)) {
+                            !RowPieceByPiece(lanes[k], axes, ix, first, end, row, rowEnd, visit)) {
                             return false;
                         }
                     }
-                    if (!staying.Count(row, ix, oneLane, visit)) {
+                    if (!staying.Count(row, axes.minorStride, ix, oneLane, visit)) {
                         return false;
                     }
-                } else if (rowEnd > start && !columns.Count(row, ix, oneLane, visit)) {
+                } else if (rowEnd > start &&
+                           !columns.Count(row, axes.minorStride, ix, oneLane, visit)) {
                     return false;
                 }
                 for (std::uint32_t k = 0; k < laneCount; ++k) {
@@ -267,13 +286,13 @@ class SampleRunWalker {
                     for (std::uint32_t k = 0; k < laneCount; ++k) {
                         MoveColumnTo(lanes[k], first, end, rowEnd);
                     }
-                    columns.Find(lanes, laneCount, in_.pguWidth);
+                    columns.Find(lanes, laneCount, axes.minorOutside);
                 }
             } else {
-                if (!GroupRow(lanes, laneCount, ix, first, end, y, lastRow, visit)) {
+                if (!GroupRow(lanes, laneCount, axes, ix, first, end, y, lastRow, visit)) {
                     return false;
                 }
-                columns.Find(lanes, laneCount, in_.pguWidth);
+                columns.Find(lanes, laneCount, axes.minorOutside);
             }
             if (lastRow) {
                 return true;
@@ -292,9 +311,9 @@ class SampleRunWalker {
 
         void Set(const Lane* lanes, std::uint32_t laneCount) {
             quads = (laneCount + 3u) / 4u;
-            scale = lanes[0].lines->y.scale;
+            scale = lanes[0].major->scale;
             for (std::uint32_t k = 0; k < 4u * quads; ++k) {
-                const AxisLine& line = lanes[k < laneCount ? k : 0].lines->y;
+                const AxisLine& line = *lanes[k < laneCount ? k : 0].major;
                 d[k] = line.d;
                 l[k] = line.l;
             }
@@ -367,14 +386,14 @@ class SampleRunWalker {
 
         // The same samples of every lane, to each destination column of row `row`.
         template <class Visit>
-        bool Count(std::size_t row, std::uint32_t ix, const RowsOfRun& oneLane,
+        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneLane,
                    Visit& visit) const {
             for (std::uint32_t c = 0; c < count; ++c) {
                 RowsOfRun rows = oneLane;
                 rows.onFirst *= lanes[c];
                 rows.onLast *= lanes[c];
                 rows.lanes = lanes[c];
-                if (!visit.Rows(row + ox[c], ix, rows)) {
+                if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
                     return false;
                 }
             }
@@ -385,13 +404,14 @@ class SampleRunWalker {
     // Row y of every lane. Lanes keeping one destination column through the row are taken
     // together while they come one after another.
     template <class Visit>
-    bool GroupRow(Lane* lanes, std::uint32_t laneCount, std::uint32_t ix, std::uint32_t first,
-                  std::uint32_t end, std::uint32_t y, bool lastRow, Visit& visit) const {
+    bool GroupRow(Lane* lanes, std::uint32_t laneCount, const GroupAxes& axes, std::uint32_t ix,
+                  std::uint32_t first, std::uint32_t end, std::uint32_t y, bool lastRow,
+                  Visit& visit) const {
         std::uint32_t rowEnds[ColumnGroup::kCapacity];
         bool joined[ColumnGroup::kCapacity];
         LanesTogether together;
         std::uint32_t firstJoined = 0;
-        const std::size_t row = std::size_t{y} * in_.pguWidth;
+        const std::size_t row = std::size_t{y} * axes.majorStride;
         const auto flush = [&](std::uint32_t upTo) {
             RowsOfRun counted{};
             if (together.lanes == 0) {
@@ -401,11 +421,12 @@ class SampleRunWalker {
             const bool common = CommonRows(together, counted);
             together = LanesTogether{};
             if (common) {
-                return visit.Rows(row + ox, ix, counted);
+                return visit.Rows(row + ox * axes.minorStride, ix, counted);
             }
             // Not on common input-row runs: each lane on its own.
             for (std::uint32_t k = firstJoined; k < upTo; ++k) {
-                if (joined[k] && !visit.Run(row + ox, ix, lanes[k].start, rowEnds[k])) {
+                if (joined[k] &&
+                    !visit.Run(row + ox * axes.minorStride, ix, lanes[k].start, rowEnds[k])) {
                     return false;
                 }
             }
@@ -413,7 +434,7 @@ class SampleRunWalker {
         };
         for (std::uint32_t k = 0; k < laneCount; ++k) {
             Lane& lane = lanes[k];
-            const AxisLine& lineY = lane.lines->y;
+            const AxisLine& lineY = *lane.major;
             // Past the last row rising, the line leaves the PGU (or the segment ends); falling, the
             // segment ends.
             const std::uint32_t rowEnd =
@@ -421,7 +442,8 @@ class SampleRunWalker {
                     ? end
                     : StartOfRow(lineY, first, end, lineY.rising ? y + 1u : y - 1u);
             rowEnds[k] = rowEnd;
-            joined[k] = rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < in_.pguWidth;
+            joined[k] =
+                rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < axes.minorOutside;
             if (joined[k]) {
                 if (together.lanes != 0 && together.ox != lane.ox && !flush(k)) {
                     return false;
@@ -432,7 +454,7 @@ class SampleRunWalker {
                 }
                 together.Add(lane.start, rowEnd);
             } else if (rowEnd > lane.start &&
-                       !RowPieceByPiece(lane, ix, first, end, row, rowEnd, visit)) {
+                       !RowPieceByPiece(lane, axes, ix, first, end, row, rowEnd, visit)) {
                 return false;
             }
         }
@@ -448,13 +470,14 @@ class SampleRunWalker {
 
     // A lane's row whose destination column changes within it (or lies outside the PGU).
     template <class Visit>
-    bool RowPieceByPiece(Lane& lane, std::uint32_t ix, std::uint32_t first, std::uint32_t end,
-                         std::size_t row, std::uint32_t rowEnd, Visit& visit) const {
+    bool RowPieceByPiece(Lane& lane, const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
+                         std::uint32_t end, std::size_t row, std::uint32_t rowEnd,
+                         Visit& visit) const {
         std::uint32_t j = lane.start;
         for (;;) {
             const std::uint32_t pieceEnd = std::min(lane.changeX, rowEnd);
-            if (pieceEnd > j && lane.ox < in_.pguWidth &&
-                !visit.Run(row + lane.ox, ix, j, pieceEnd)) {
+            if (pieceEnd > j && lane.ox < axes.minorOutside &&
+                !visit.Run(row + lane.ox * axes.minorStride, ix, j, pieceEnd)) {
                 return false;
             }
             if (pieceEnd == rowEnd) {
@@ -503,7 +526,7 @@ class SampleRunWalker {
 
     // The lane's destination column at sample j and where it next changes.
     void MoveColumnTo(Lane& lane, std::uint32_t first, std::uint32_t end, std::uint32_t j) const {
-        const AxisLine& lineX = lane.lines->x;
+        const AxisLine& lineX = *lane.minor;
         while (lane.changeX <= j && lane.changeX < end) {
             lane.ox = lineX.CategoryAfter(++lane.passedX);
             lane.changeX = lane.passedX < lineX.changes
