@@ -165,6 +165,53 @@ class SampleRunWalker {
         }
     };
 
+    // The destination columns of a group's lanes while none changes: how many lanes each, whether
+    // every lane's row starts at one sample, and the first sample where some lane's column changes.
+    struct LaneColumns {
+        std::uint32_t ox[ColumnGroup::kCapacity];
+        std::uint32_t lanes[ColumnGroup::kCapacity];
+        std::uint32_t count = 0;
+        bool sameStart = false;
+        std::uint32_t nextChange = 0;
+
+        // Of the lanes that keep their column up to sample keptTo.
+        void Find(const Lane* all, std::uint32_t laneCount, std::uint32_t width,
+                  std::uint32_t keptTo = 0) {
+            count = 0;
+            sameStart = true;
+            nextChange = all[0].changeX;
+            for (std::uint32_t k = 0; k < laneCount; ++k) {
+                sameStart = sameStart && all[k].start == all[0].start;
+                nextChange = std::min(nextChange, all[k].changeX);
+                if (all[k].ox >= width || all[k].changeX < keptTo) {
+                    continue;
+                }
+                if (count != 0 && ox[count - 1u] == all[k].ox) {
+                    ++lanes[count - 1u];
+                } else {
+                    ox[count] = all[k].ox;
+                    lanes[count++] = 1;
+                }
+            }
+        }
+
+        // The same samples of every lane, to each destination column of row `row`.
+        template <class Visit>
+        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneLane,
+                   Visit& visit) const {
+            for (std::uint32_t c = 0; c < count; ++c) {
+                RowsOfRun rows = oneLane;
+                rows.onFirst *= lanes[c];
+                rows.onLast *= lanes[c];
+                rows.lanes = lanes[c];
+                if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+    };
+
     template <class Visit> bool WalkGroup(const ColumnGroup& group, Visit& visit) const {
         float tx[ColumnGroup::kCapacity];
         for (std::uint32_t k = 0; k < group.count; ++k) {
@@ -258,35 +305,9 @@ class SampleRunWalker {
             if (columns.sameStart &&
                 ((lastRow && !rising) ||
                  AllLeaveAt(rowLines, first, end, rowEnd, rising ? y + 1u : y - 1u, rising))) {
-                const std::size_t row = std::size_t{y} * axes.majorStride;
-                const RowsOfRun oneLane =
-                    rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
-                if (columns.nextChange < rowEnd) {
-                    // A column changes after the lanes' start, so the row has samples.
-                    assert(rowEnd > start);
-                    LaneColumns staying;
-                    staying.Find(lanes, laneCount, axes.minorOutside, rowEnd);
-                    for (std::uint32_t k = 0; k < laneCount; ++k) {
-                        if (lanes[k].changeX < rowEnd &&
-                            !RowPieceByPiece(lanes[k], axes, ix, first, end, row, rowEnd, visit)) {
-                            return false;
-                        }
-                    }
-                    if (!staying.Count(row, axes.minorStride, ix, oneLane, visit)) {
-                        return false;
-                    }
-                } else if (rowEnd > start &&
-                           !columns.Count(row, axes.minorStride, ix, oneLane, visit)) {
+                if (!RowOfOneStart(lanes, laneCount, columns, axes, ix, first, end, y, rowEnd,
+                                   visit)) {
                     return false;
-                }
-                for (std::uint32_t k = 0; k < laneCount; ++k) {
-                    lanes[k].start = rowEnd;
-                }
-                if (columns.nextChange <= rowEnd && rowEnd < end) {
-                    for (std::uint32_t k = 0; k < laneCount; ++k) {
-                        MoveColumnTo(lanes[k], first, end, rowEnd);
-                    }
-                    columns.Find(lanes, laneCount, axes.minorOutside);
                 }
             } else {
                 if (!GroupRow(lanes, laneCount, axes, ix, first, end, y, lastRow, visit)) {
@@ -299,6 +320,46 @@ class SampleRunWalker {
             }
             y = rising ? y + 1u : y - 1u;
         }
+    }
+
+    // Row y where every lane starts at one sample and leaves at rowEnd: the lanes of each
+    // destination column counted at once, those whose column changes within the row piece by
+    // piece.
+    template <class Visit>
+    bool RowOfOneStart(Lane* lanes, std::uint32_t laneCount, LaneColumns& columns,
+                       const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
+                       std::uint32_t end, std::uint32_t y, std::uint32_t rowEnd,
+                       Visit& visit) const {
+        const std::uint32_t start = lanes[0].start;
+        const std::size_t row = std::size_t{y} * axes.majorStride;
+        const RowsOfRun oneLane =
+            rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
+        bool fits = true;
+        if (columns.nextChange < rowEnd) {
+            // A column changes after the lanes' start, so the row has samples.
+            assert(rowEnd > start);
+            LaneColumns staying;
+            staying.Find(lanes, laneCount, axes.minorOutside, rowEnd);
+            for (std::uint32_t k = 0; k < laneCount; ++k) {
+                if (lanes[k].changeX < rowEnd) {
+                    fits =
+                        RowPieceByPiece(lanes[k], axes, ix, first, end, row, rowEnd, visit) && fits;
+                }
+            }
+            fits = staying.Count(row, axes.minorStride, ix, oneLane, visit) && fits;
+        } else if (rowEnd > start) {
+            fits = columns.Count(row, axes.minorStride, ix, oneLane, visit);
+        }
+        for (std::uint32_t k = 0; k < laneCount; ++k) {
+            lanes[k].start = rowEnd;
+        }
+        if (columns.nextChange <= rowEnd && rowEnd < end) {
+            for (std::uint32_t k = 0; k < laneCount; ++k) {
+                MoveColumnTo(lanes[k], first, end, rowEnd);
+            }
+            columns.Find(lanes, laneCount, axes.minorOutside);
+        }
+        return fits;
     }
 
     // The lanes' row lines side by side, four to a vector (the last vector filled with the first
@@ -354,53 +415,6 @@ class SampleRunWalker {
         return lines.AllLeave(ty()[rowEnd - 1u], ty()[rowEnd], target, rising);
     }
 
-    // The destination columns of a group's lanes while none changes: how many lanes each, whether
-    // every lane's row starts at one sample, and the first sample where some lane's column changes.
-    struct LaneColumns {
-        std::uint32_t ox[ColumnGroup::kCapacity];
-        std::uint32_t lanes[ColumnGroup::kCapacity];
-        std::uint32_t count = 0;
-        bool sameStart = false;
-        std::uint32_t nextChange = 0;
-
-        // Of the lanes that keep their column up to sample keptTo.
-        void Find(const Lane* all, std::uint32_t laneCount, std::uint32_t width,
-                  std::uint32_t keptTo = 0) {
-            count = 0;
-            sameStart = true;
-            nextChange = all[0].changeX;
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                sameStart = sameStart && all[k].start == all[0].start;
-                nextChange = std::min(nextChange, all[k].changeX);
-                if (all[k].ox >= width || all[k].changeX < keptTo) {
-                    continue;
-                }
-                if (count != 0 && ox[count - 1u] == all[k].ox) {
-                    ++lanes[count - 1u];
-                } else {
-                    ox[count] = all[k].ox;
-                    lanes[count++] = 1;
-                }
-            }
-        }
-
-        // The same samples of every lane, to each destination column of row `row`.
-        template <class Visit>
-        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneLane,
-                   Visit& visit) const {
-            for (std::uint32_t c = 0; c < count; ++c) {
-                RowsOfRun rows = oneLane;
-                rows.onFirst *= lanes[c];
-                rows.onLast *= lanes[c];
-                rows.lanes = lanes[c];
-                if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-    };
-
     // Row y of every lane. Lanes keeping one destination column through the row are taken
     // together while they come one after another.
     template <class Visit>
@@ -418,20 +432,22 @@ class SampleRunWalker {
                 return true;
             }
             const std::uint32_t ox = together.ox;
-            const bool common = CommonRows(together, counted);
+            const bool common = SharedInputRows(together, counted);
             together = LanesTogether{};
             if (common) {
                 return visit.Rows(row + ox * axes.minorStride, ix, counted);
             }
             // Not on common input-row runs: each lane on its own.
+            bool fits = true;
             for (std::uint32_t k = firstJoined; k < upTo; ++k) {
-                if (joined[k] &&
-                    !visit.Run(row + ox * axes.minorStride, ix, lanes[k].start, rowEnds[k])) {
-                    return false;
+                if (joined[k]) {
+                    fits = visit.Run(row + ox * axes.minorStride, ix, lanes[k].start, rowEnds[k]) &&
+                           fits;
                 }
             }
-            return true;
+            return fits;
         };
+        bool fits = true;
         for (std::uint32_t k = 0; k < laneCount; ++k) {
             Lane& lane = lanes[k];
             const AxisLine& lineY = *lane.major;
@@ -445,27 +461,24 @@ class SampleRunWalker {
             joined[k] =
                 rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < axes.minorOutside;
             if (joined[k]) {
-                if (together.lanes != 0 && together.ox != lane.ox && !flush(k)) {
-                    return false;
+                if (together.lanes != 0 && together.ox != lane.ox) {
+                    fits = flush(k) && fits;
                 }
                 if (together.lanes == 0) {
                     together.ox = lane.ox;
                     firstJoined = k;
                 }
                 together.Add(lane.start, rowEnd);
-            } else if (rowEnd > lane.start &&
-                       !RowPieceByPiece(lane, axes, ix, first, end, row, rowEnd, visit)) {
-                return false;
+            } else if (rowEnd > lane.start) {
+                fits = RowPieceByPiece(lane, axes, ix, first, end, row, rowEnd, visit) && fits;
             }
         }
-        if (!flush(laneCount)) {
-            return false;
-        }
+        fits = flush(laneCount) && fits;
         for (std::uint32_t k = 0; k < laneCount; ++k) {
             lanes[k].start = rowEnds[k];
             MoveColumnTo(lanes[k], first, end, rowEnds[k]);
         }
-        return true;
+        return fits;
     }
 
     // A lane's row whose destination column changes within it (or lies outside the PGU).
@@ -490,7 +503,7 @@ class SampleRunWalker {
 
     // The input rows of lanes whose runs all start on one input-row run and all end on one;
     // false where they do not.
-    bool CommonRows(const LanesTogether& together, RowsOfRun& counted) const {
+    bool SharedInputRows(const LanesTogether& together, RowsOfRun& counted) const {
         const std::uint32_t firstRun = rows_.sampleRuns[together.lowestStart].run;
         const std::uint32_t lastRun = rows_.sampleRuns[together.highestEnd - 1u].run;
         if (rows_.sampleRuns[together.highestStart].run != firstRun ||
