@@ -4,8 +4,8 @@
 // the PGU, folded, flipped, upright and collapsed grids, tiny PGUs and pixels gathering millions of
 // samples.
 #include "warp/fast/fast_warp.h"
-#include "warp/reference_warp.h"
 #include "warp/footprint/warp_footprint.h"
+#include "warp/reference_warp.h"
 #include "warp_engines.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,11 @@ namespace {
 // the next, so that the whole image lands on a few pixels of one column and every column of samples
 // goes up from one to the next. Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
 // 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land.
+// Sheared: each grid column leaning by 0.8 of the width from the first grid row to the last, so
+// that a column of samples crosses dozens of destination columns within a cell; sheared upright:
+// the same with the rows turned over. Widened: the
+// picture sixteen times as wide as the PGU, so that neighbouring columns of samples land more
+// than a destination column apart.
 enum class GridKind {
     Smooth,
     Flipped,
@@ -36,7 +41,10 @@ enum class GridKind {
     Squeezed,
     Pinched,
     FlatRows,
-    FlatColumns
+    FlatColumns,
+    Sheared,
+    ShearedUpright,
+    Widened
 };
 
 constexpr GridKind kAllKinds[] = {GridKind::Smooth,   GridKind::Flipped,    GridKind::Upright,
@@ -65,6 +73,12 @@ const char* KindName(GridKind kind) {
         return "flat rows";
     case GridKind::FlatColumns:
         return "flat columns";
+    case GridKind::Sheared:
+        return "sheared";
+    case GridKind::ShearedUpright:
+        return "sheared upright";
+    case GridKind::Widened:
+        return "widened";
     }
     return "?";
 }
@@ -152,6 +166,16 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 break;
             case GridKind::FlatColumns:
                 gx = collapsedX;
+                break;
+            case GridKind::Sheared:
+                gx = Clamp(x + (t - 0.5) * 0.8 * width, width);
+                break;
+            case GridKind::ShearedUpright:
+                gx = Clamp(x - (t - 0.5) * 0.8 * width, width);
+                gy = Clamp(height - y, height);
+                break;
+            case GridKind::Widened:
+                gx = Clamp(x * 16.0, 16.0 * width);
                 break;
             }
             grid[2 * (std::size_t{r} * w.columns + c)] = gx;
@@ -305,6 +329,19 @@ TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
         ExpectIdentical({240, 200, 20, 50, 9, 7, kind, ++seed}, true);
         ExpectIdentical({240, 200, 20, 50, 65, 9, kind, ++seed});
         ExpectIdentical({331, 157, 23, 157, 5, 17, kind, ++seed});
+    }
+}
+
+// Groups of columns whose lines spread over more destination columns within a cell than a group
+// keeps track of: a sheared grid, whose cells the groups go through in stretches, rising, falling
+// and reaching outside the PGU; and a widened one, whose neighbouring columns lie too far apart
+// for any stretch, so that each column goes on its own.
+TEST(FastWarpIdentity, GroupsSpreadingOverManyColumns) {
+    std::uint32_t seed = 800;
+    for (const GridKind kind : {GridKind::Sheared, GridKind::ShearedUpright, GridKind::Widened}) {
+        ExpectIdentical({240, 200, 20, 50, 2, 2, kind, ++seed}, true);
+        ExpectIdentical({240, 200, 20, 50, 5, 4, kind, ++seed});
+        ExpectIdentical({320, 90, 20, 30, 3, 2, kind, ++seed});
     }
 }
 

@@ -260,6 +260,53 @@ class ColumnChanges {
     std::uint32_t firstPending_ = 0;
 };
 
+// A stretch of a row segment: consecutive samples that a lockstep group goes through at once,
+// its members spreading over at most kSlots destination columns. A row segment whose members
+// spread further is halved until each part fits, down to stretches of kShortestStretch samples (a
+// guess lies strictly between a stretch's first and last sample) and at most kMostStretches of
+// them.
+constexpr std::uint32_t kShortestStretch = 2;
+constexpr std::uint32_t kMostStretches = 64;
+
+// The line through samples first to end - 1 of its segment only: its categories there; its
+// direction and linear estimate stay those of the whole segment.
+AxisLine Restricted(const AxisLine& line, const float* ty, std::uint32_t first, std::uint32_t end) {
+    AxisLine part = line;
+    part.firstCategory = line.Category(line.At(ty[first]));
+    const std::uint32_t last = line.Category(line.At(ty[end - 1u]));
+    assert(line.rising ? last >= part.firstCategory : last <= part.firstCategory);
+    part.changes = line.rising ? last - part.firstCategory : part.firstCategory - last;
+    return part;
+}
+
+// How many destination columns past the lowest one the members reach over their segment: a line is
+// monotone, so its extreme columns are its first and its last.
+std::uint32_t ColumnSpread(const LockstepGroup& group) {
+    std::uint32_t low = ~0u;
+    std::uint32_t high = 0;
+    for (std::uint32_t member = 0; member < group.count; ++member) {
+        const AxisLine& x = group.lines[member].x;
+        low = std::min({low, x.firstCategory, x.CategoryAfter(x.changes)});
+        high = std::max({high, x.firstCategory, x.CategoryAfter(x.changes)});
+    }
+    return high - low;
+}
+
+// ColumnSpread of the members over samples first to end - 1 of the segment only.
+std::uint32_t ColumnSpreadOver(const LockstepGroup& group, const float* ty, std::uint32_t first,
+                               std::uint32_t end) {
+    std::uint32_t low = ~0u;
+    std::uint32_t high = 0;
+    for (std::uint32_t member = 0; member < group.count; ++member) {
+        const AxisLine& x = group.lines[member].x;
+        const std::uint32_t atFirst = x.Category(x.At(ty[first]));
+        const std::uint32_t atLast = x.Category(x.At(ty[end - 1u]));
+        low = std::min({low, atFirst, atLast});
+        high = std::max({high, atFirst, atLast});
+    }
+    return high - low;
+}
+
 // The lanes go up (kRising) or down the rows of the segment together. All read the same input
 // column, so what a destination pixel gathers from several lanes is a sum of prefix-sum
 // differences, and only where each lane crosses each row boundary matters, not the order. Lanes in
@@ -280,7 +327,7 @@ template <bool kRising> class Lockstep {
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
           first_(group.first), end_(group.end) {}
 
-    bool Run() {
+    void Run() {
         const std::uint32_t count = group_.count;
         std::uint32_t xLow = target_.pguWidth;
         std::uint32_t xHigh = 0;
@@ -302,9 +349,8 @@ template <bool kRising> class Lockstep {
             slopes[lane] = l.y.d;
             offsets[lane] = l.y.l;
         }
-        if (xHigh - xLow >= kSlots) {
-            return false;
-        }
+        // The stretch plan keeps the members within the slots.
+        assert(xHigh - xLow < kSlots);
         rowFirst_ = rowFirst;
         rowLast_ = rowLast;
         xLow_ = xLow;
@@ -384,7 +430,6 @@ template <bool kRising> class Lockstep {
         // The last row reaches the end of the segment.
         SettleChanges(end_, [this](std::uint32_t) { return end_; });
         FlushAt(rowLast_, end_);
-        return true;
     }
 
   private:
@@ -866,15 +911,76 @@ template <bool kRising> class Lockstep {
     bool resume_ = false; // the steady run stopped only to move its slots on
 };
 
+void AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
+    if (group.lines[0].y.rising) {
+        Lockstep<true> lockstep(group, target);
+        lockstep.Run();
+        return;
+    }
+    Lockstep<false> lockstep(group, target);
+    lockstep.Run();
+}
+
+// The samples from `first` to the segment's end in stretches, each ending where the next begins.
+class StretchPlan {
+  public:
+    // False when some part of fewer than 2 x kShortestStretch samples still spreads too far, or the
+    // plan would take more than kMostStretches stretches.
+    bool Make(const LockstepGroup& group, const float* ty) {
+        count_ = 0;
+        return Split(group, ty, group.first, group.end, ColumnSpread(group));
+    }
+
+    std::uint32_t Count() const { return count_; }
+    std::uint32_t End(std::uint32_t s) const { return ends_[s]; }
+
+  private:
+    // Halves [first, end), whose members spread over `spread` + 1 destination columns, until every
+    // part fits the slots.
+    bool Split(const LockstepGroup& group, const float* ty, std::uint32_t first, std::uint32_t end,
+               std::uint32_t spread) {
+        if (spread < kSlots) {
+            if (count_ == kMostStretches) {
+                return false;
+            }
+            ends_[count_++] = end;
+            return true;
+        }
+        if (end - first < 2u * kShortestStretch) {
+            return false;
+        }
+        const std::uint32_t middle = first + (end - first) / 2u;
+        return Split(group, ty, first, middle, ColumnSpreadOver(group, ty, first, middle)) &&
+               Split(group, ty, middle, end, ColumnSpreadOver(group, ty, middle, end));
+    }
+
+    std::uint32_t ends_[kMostStretches];
+    std::uint32_t count_ = 0;
+};
+
 } // namespace
 
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
-    if (group.lines[0].y.rising) {
-        Lockstep<true> lockstep(group, target);
-        return lockstep.Run();
+    StretchPlan plan;
+    if (!plan.Make(group, target.ty)) {
+        return false;
     }
-    Lockstep<false> lockstep(group, target);
-    return lockstep.Run();
+    if (plan.Count() == 1) {
+        AddStretch(group, target);
+        return true;
+    }
+    std::uint32_t first = group.first;
+    for (std::uint32_t s = 0; s < plan.Count(); ++s) {
+        const std::uint32_t end = plan.End(s);
+        SegmentLines lines[kLockstepLanes];
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            lines[member] = {Restricted(group.lines[member].x, target.ty, first, end),
+                             Restricted(group.lines[member].y, target.ty, first, end)};
+        }
+        AddStretch({lines, group.count, first, end}, target);
+        first = end;
+    }
+    return true;
 }
 
 } // namespace qor
