@@ -25,6 +25,8 @@ constexpr std::uint32_t kSlots = 16;
 // Column changes of all members within one stretch: a member's line is monotone and stays within
 // the group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepMembers * (kSlots - 1u);
+// No slot: a slot number past every slot.
+constexpr std::uint32_t kNoSlot = kSlots;
 // The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
 // 127 samples of at most 255 (kCountUnit in the count lane) stay below 2^15. A step after the first
 // spans at most the samples per row plus two (the crossings one sample beside each guess).
@@ -527,6 +529,7 @@ template <bool kRising> class Lockstep {
                                      : RunSteadily<false>(row, estimate, boundary, lowestGuess,
                                                           highestGuess);
                 } while (resume_ && row != rowLast_);
+                resumeLow_ = kNoSlot;
                 if (row == rowLast_) {
                     break;
                 }
@@ -572,7 +575,11 @@ template <bool kRising> class Lockstep {
         // Every member of the group is in one slot, so some slot is occupied.
         assert(slots_.Occupied() != 0);
         const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
-        const auto low = static_cast<std::uint32_t>(std::countr_zero(inUse));
+        // The pair's low slot: where the last steady run moved it, or the lowest in use.
+        const std::uint32_t low = resumeLow_ != kNoSlot
+                                      ? resumeLow_
+                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
+        resumeLow_ = kNoSlot;
         const std::uint32_t high = low + 1u;
         const std::uint32_t window = 3u << low;
         if ((inUse & ~window) != 0 || high >= kSlots || xLow_ + high >= target_.pguWidth) {
@@ -690,7 +697,8 @@ template <bool kRising> class Lockstep {
     // The column changes before the guess, each member moving between the steady run's two slots:
     // what the member gathered since the previous boundary moves from one slot's carry to the
     // other's. False at a change out of the two slots, which ends the steady run (and resumes it
-    // a column on where the members have all left the low slot and its carry is 0).
+    // a column on, up or down, where the members have all left the slot behind and its carry is
+    // 0).
     template <typename PrefixAtSample>
     QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, MemberSlots::Pair& pair,
                                        lanes::Int4& lowCarry, lanes::Int4& highCarry,
@@ -706,7 +714,13 @@ template <bool kRising> class Lockstep {
                 continue;
             }
             if (change.slot - low > 1u) {
-                resume_ = change.slot == low + 2u && pair.lowCount == 0 && IsZero(lowCarry);
+                // A column on, the way the change goes, where the slot it leaves behind is
+                // empty and its carry 0: the steady run resumes with the pair moved.
+                const bool up = change.slot == low + 2u;
+                const bool down = change.slot + 1u == low;
+                resume_ = (up && pair.lowCount == 0 && IsZero(lowCarry)) ||
+                          (down && pair.highCount == 0 && IsZero(highCarry));
+                resumeLow_ = resume_ ? (up ? low + 1u : low - 1u) : kNoSlot;
                 stays = false;
                 break;
             }
@@ -973,7 +987,8 @@ template <bool kRising> class Lockstep {
     std::uint32_t crossing_[kLockstepMembers];
     PreviousBoundary previous_;
     std::size_t columnStart_[kSlots];
-    bool resume_ = false; // the steady run stopped only to move its slots on
+    bool resume_ = false;               // the steady run stopped only to move its slots on
+    std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
 };
 
 void AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
