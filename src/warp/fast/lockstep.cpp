@@ -572,19 +572,11 @@ template <bool kRising> class Lockstep {
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
-        // Every member of the group is in one slot, so some slot is occupied.
-        assert(slots_.Occupied() != 0);
-        const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
-        // The pair's low slot: where the last steady run moved it, or the lowest in use.
-        const std::uint32_t low = resumeLow_ != kNoSlot
-                                      ? resumeLow_
-                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
-        resumeLow_ = kNoSlot;
-        const std::uint32_t high = low + 1u;
-        const std::uint32_t window = 3u << low;
-        if ((inUse & ~window) != 0 || high >= kSlots || xLow_ + high >= target_.pguWidth) {
+        const std::uint32_t low = SteadyPairLow();
+        if (low == kNoSlot) {
             return row;
         }
+        const std::uint32_t high = low + 1u;
         PixelSums& sums = *target_.sums;
         // The high slot's tallies lie a fixed distance from the low one's.
         const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
@@ -596,9 +588,6 @@ template <bool kRising> class Lockstep {
         // A member count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
-        };
-        const auto scaled = [](lanes::Int4 step, lanes::Int4 factor) {
-            return kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
         };
         MemberSlots::Pair pair = slots_.TakePair(low);
         lanes::Int4 lowFactor = factorOf(pair.lowCount);
@@ -630,15 +619,9 @@ template <bool kRising> class Lockstep {
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
             assert(!kShortSteps || guess - previous.sample <= kLongestShortStep);
-            // Members crossing one sample before the guess or one after; a column change of such a
-            // member at its crossing is left to the general path.
             std::uint32_t early = 0;
             std::uint32_t late = 0;
-            const BoundReach<kRising> reach = lines_.Bounds().At(ty_, guess, boundary);
-            if (!reach.EveryMemberAtGuess() &&
-                (!NearCrossings(guess, boundary, reach, early, late) ||
-                 ((early | late) != 0 && changes_.FirstPendingSample() <= guess &&
-                  ChangesNear(guess, early | late)))) {
+            if (!CrossesNearGuess(guess, boundary, early, late)) {
                 break;
             }
             if (changes_.FirstPendingSample() < guess) {
@@ -659,25 +642,13 @@ template <bool kRising> class Lockstep {
             lanes::Int4 lowNext = lanes::Zero();
             lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                const lanes::Int4 pixelBefore =
-                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
-                const lanes::Int4 pixelAt =
-                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
-                const lanes::Int4 lowOffset =
-                    NearOffset(slots_.MemberMask(low), early, late, pixelBefore, pixelAt);
-                const lanes::Int4 highOffset =
-                    NearOffset(slots_.MemberMask(high), early, late, pixelBefore, pixelAt);
-                lowCarry = lanes::Add(lowCarry, lowOffset);
-                highCarry = lanes::Add(highCarry, highOffset);
-                lowNext = lanes::Subtract(lowNext, lowOffset);
-                highNext = lanes::Subtract(highNext, highOffset);
+                ShiftNearCrossings(prefix, guess, low, early, late, lowCarry, lowNext);
+                ShiftNearCrossings(prefix, guess, high, early, late, highCarry, highNext);
             }
             const lanes::Int4 lowTotal =
-                lanes::Add(LoadQuad(lowTally), lanes::Add(scaled(step, lowFactor), lowCarry));
-            const lanes::Int4 highTotal = lanes::Add(
-                LoadQuad(lowTally + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
-            StoreQuad(lowTally, lowTotal);
-            StoreQuad(lowTally + toHigh, highTotal);
+                AddSteadyRun<kShortSteps>(lowTally, step, lowFactor, lowCarry);
+            const lanes::Int4 highTotal =
+                AddSteadyRun<kShortSteps>(lowTally + toHigh, step, highFactor, highCarry);
             totals = lanes::Or(totals, lanes::Or(lowTotal, highTotal));
             lowCarry = lowNext;
             highCarry = highNext;
@@ -685,13 +656,73 @@ template <bool kRising> class Lockstep {
         if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
             SpillTallies(startTally, lowTally, toHigh);
         }
-        row = static_cast<std::uint32_t>(lowTally - lowColumn);
-        // Hand the slots back to the general path.
         previous_ = previous;
+        HandBackPair(pair, lowCarry, highCarry);
+        return static_cast<std::uint32_t>(lowTally - lowColumn);
+    }
+
+    // The low slot of the steady run's pair: where the last steady run moved it, or the lowest in
+    // use; kNoSlot where the slots in use do not fit in the pair or the pair's high slot lies past
+    // the slots or the PGU.
+    std::uint32_t SteadyPairLow() {
+        // Every member of the group is in one slot, so some slot is occupied.
+        assert(slots_.Occupied() != 0);
+        const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
+        const std::uint32_t low = resumeLow_ != kNoSlot
+                                      ? resumeLow_
+                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
+        resumeLow_ = kNoSlot;
+        const std::uint32_t high = low + 1u;
+        const bool fits =
+            (inUse & ~(3u << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
+        return fits ? low : kNoSlot;
+    }
+
+    // One slot's run of the steady run added to its tally: `factor` members times the step, and
+    // its carry. Returns the tally's new total.
+    template <bool kShortSteps>
+    static QOR_IN_LINE lanes::Int4 AddSteadyRun(LaneQuad* tally, lanes::Int4 step,
+                                                lanes::Int4 factor, lanes::Int4 carry) {
+        const lanes::Int4 run =
+            kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
+        const lanes::Int4 total = lanes::Add(LoadQuad(tally), lanes::Add(run, carry));
+        StoreQuad(tally, total);
+        return total;
+    }
+
+    // The steady run's slots back to the general path: their counts, and their carries as their
+    // corrections.
+    void HandBackPair(const MemberSlots::Pair& pair, lanes::Int4 lowCarry, lanes::Int4 highCarry) {
         slots_.HandBack(pair);
-        corrections_.Set(low, lowCarry, !IsZero(lowCarry));
-        corrections_.Set(high, highCarry, !IsZero(highCarry));
-        return row;
+        corrections_.Set(pair.low, lowCarry, !IsZero(lowCarry));
+        corrections_.Set(pair.low + 1u, highCarry, !IsZero(highCarry));
+    }
+
+    // Whether the steady run may settle the boundary at the guess: every member crosses it there
+    // or one sample beside it (`early` the members one sample before, `late` those one after), and
+    // no column change of such a member lies at its crossing, which is left to the general path.
+    QOR_IN_LINE bool CrossesNearGuess(std::uint32_t guess, float boundary, std::uint32_t& early,
+                                      std::uint32_t& late) const {
+        const BoundReach<kRising> reach = lines_.Bounds().At(ty_, guess, boundary);
+        return reach.EveryMemberAtGuess() ||
+               (NearCrossings(guess, boundary, reach, early, late) &&
+                ((early | late) == 0 || changes_.FirstPendingSample() > guess ||
+                 !ChangesNear(guess, early | late)));
+    }
+
+    // The steady run's slot `slot` where some members cross one sample before the guess or one
+    // after: its run to the guess takes what it is off by for them now (`carry`), its next row the
+    // same the other way (`next`).
+    QOR_IN_LINE void ShiftNearCrossings(const PrefixTables& prefix, std::uint32_t guess,
+                                        std::uint32_t slot, std::uint32_t early, std::uint32_t late,
+                                        lanes::Int4& carry, lanes::Int4& next) const {
+        const lanes::Int4 pixelBefore =
+            LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
+        const lanes::Int4 pixelAt = LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
+        const lanes::Int4 offset =
+            NearOffset(slots_.MemberMask(slot), early, late, pixelBefore, pixelAt);
+        carry = lanes::Add(carry, offset);
+        next = lanes::Subtract(next, offset);
     }
 
     // The column changes before the guess, each member moving between the steady run's two slots:
