@@ -455,7 +455,7 @@ template <bool kRising> class Lockstep {
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
           first_(group.first), end_(group.end) {}
 
-    void Run() {
+    void Add() {
         Prepare();
         CrossRows();
         // The last row reaches the end of the stretch.
@@ -1009,7 +1009,7 @@ template <bool kRising> class Lockstep {
     std::uint32_t rowLast_ = 0;
     std::uint32_t xLow_ = 0;
     bool inside_ = false;
-    // Fields without an initial value are set in Run before their first use; those that gather
+    // Fields without an initial value are set in Prepare before their first use; those that gather
     // start at 0.
     MemberLines<kRising> lines_;
     MemberSlots slots_;
@@ -1025,11 +1025,11 @@ template <bool kRising> class Lockstep {
 void AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
     if (group.lines[0].y.rising) {
         Lockstep<true> lockstep(group, target);
-        lockstep.Run();
+        lockstep.Add();
         return;
     }
     Lockstep<false> lockstep(group, target);
-    lockstep.Run();
+    lockstep.Add();
 }
 
 // The samples from `first` to the segment's end in stretches, each ending where the next begins.

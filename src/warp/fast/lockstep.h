@@ -8,9 +8,9 @@
 
 namespace qor {
 
-// Neighbouring columns (up to kLockstepMembers) that read one input column, going through one grid
-// cell together under "Bilinear". The members' Y lines all rise or all fall, and each changes row
-// at least once.
+// Neighbouring sample columns (the group's members, up to kLockstepMembers) that read one input
+// column, going through one grid cell together under "Bilinear". The members' Y lines all rise or
+// all fall, and each changes row at least once over the segment [first, end).
 struct LockstepGroup {
     const SegmentLines* lines;
     std::uint32_t count;
