@@ -2,8 +2,8 @@
 // on small PGUs under both algorithms, for several input images through one footprint; the exact
 // average; and the footprints that cannot be kept.
 #include "grid_family.h"
-#include "warp/footprint/warp_footprint.h"
 #include "warp/reference_warp.h"
+#include "warp/footprint/warp_footprint.h"
 
 #include <gtest/gtest.h>
 
