@@ -26,7 +26,9 @@ namespace {
 // lies at the bottom of the PGU image. Squeezed: every grid row on one point, each a pixel below
 // the next, so that the whole image lands on a few pixels of one column and every column of samples
 // goes up from one to the next. Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
-// 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land.
+// 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land;
+// mirrored left-right, and turned a quarter (its grid columns down the PGU's height from the top,
+// its rows across the width), where the engine's columns fall with u.
 enum class GridKind {
     Smooth,
     Flipped,
@@ -36,6 +38,8 @@ enum class GridKind {
     Collapsed,
     Squeezed,
     Pinched,
+    PinchedMirrored,
+    PinchedTurned,
     FlatRows,
     FlatColumns
 };
@@ -62,6 +66,10 @@ const char* KindName(GridKind kind) {
         return "squeezed";
     case GridKind::Pinched:
         return "pinched";
+    case GridKind::PinchedMirrored:
+        return "pinched, mirrored";
+    case GridKind::PinchedTurned:
+        return "pinched, turned";
     case GridKind::FlatRows:
         return "flat rows";
     case GridKind::FlatColumns:
@@ -142,10 +150,19 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 gx = collapsedX;
                 gy = Clamp(collapsedY + r, height);
                 break;
-            case GridKind::Pinched: {
+            case GridKind::Pinched:
+            case GridKind::PinchedMirrored:
+            case GridKind::PinchedTurned: {
                 constexpr double kAt[] = {0.0, 0.3, 0.7, 0.7, 0.8};
-                gx = Clamp(kAt[std::min(c, 4u)] * width, width);
-                gy = c == 2u || c == 3u ? Clamp(height / 2.0, height) : Clamp(t * height, height);
+                const double along = kAt[std::min(c, 4u)];
+                const bool middle = c == 2u || c == 3u;
+                if (w.kind == GridKind::PinchedTurned) {
+                    gx = middle ? Clamp(width / 2.0, width) : Clamp(t * width, width);
+                    gy = Clamp((1.0 - along) * height, height);
+                    break;
+                }
+                gx = Clamp((w.kind == GridKind::Pinched ? along : 1.0 - along) * width, width);
+                gy = middle ? Clamp(height / 2.0, height) : Clamp(t * height, height);
                 break;
             }
             case GridKind::FlatRows:
@@ -348,6 +365,10 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     // A pixel gathering more than 2^23 samples while the sums of only 512 PGU columns are kept,
     // its column 699 in place 187: its spill is averaged with its column.
     ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::Pinched, 503}, true);
+    // The same where the engine's columns fall with u (their places mirrored in the ring), and
+    // where they are the PGU's rows as well.
+    ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::PinchedMirrored, 504}, true);
+    ExpectIdentical({400, 1000, 9, 7, 5, 2, GridKind::PinchedTurned, 505}, true);
 }
 
 // The grid family on small PGUs: portrait cases, whose columns of samples run along the PGU's rows,
