@@ -490,7 +490,7 @@ template <bool kRising> class Lockstep {
         rowLast_ = rowLast;
         xLow_ = xLow;
         // The steady run also adds (nothing) to the column after the members' last.
-        PrepareColumns(*target_.sums, std::min(xHigh + 2u, target_.pguWidth));
+        PrepareColumns(*target_.sums, xLow, std::size_t{xHigh} + 1u);
         // Slots of columns and rows inside the PGU need no test when their runs are added.
         inside_ = xHigh < target_.pguWidth && std::max(rowFirst, rowLast) < target_.pguHeight;
         // The slots of the members' columns and of the one after them.
