@@ -294,7 +294,6 @@ class SampleRunWalker {
         rowLines.Set(lanes, laneCount);
         for (;;) {
             const bool lastRow = y == lastY;
-            const std::uint32_t start = lanes[0].start;
             // Nearly always every lane starts the row where the first does and leaves it where the
             // first does: one visit per destination column, besides the lanes whose column
             // changes within the row, piece by piece.
