@@ -15,14 +15,14 @@ namespace qor {
 
 // Samples of a PGU pixel from one input column, on input-row runs firstRun to lastRun (indices
 // into SampleRows::inputRowRuns): onFirst on the first, onLast on the last (when it is another),
-// and `lanes` times each run's length on those between: what `lanes` neighbouring columns add
+// and `members` times each run's length on those between: what `members` neighbouring columns add
 // whose runs of samples all start on the first input-row run and all end on the last.
 struct RowsOfRun {
     std::uint32_t firstRun;
     std::uint32_t lastRun;
     std::uint64_t onFirst;
     std::uint64_t onLast;
-    std::uint32_t lanes;
+    std::uint32_t members;
 };
 
 // The input-row runs of samples first to end - 1 of one column.
@@ -116,10 +116,10 @@ class SampleRunWalker {
         }
     };
 
-    // Which way a group goes through a row segment: across the destination rows (Y major), or
-    // across the destination columns where its columns run along the PGU's rows (X major, a
-    // picture turned a quarter). In the code of the group the major line's categories are "rows"
-    // and the other's "columns"; pixel = row x majorStride + column x minorStride.
+    // Which way a column group goes through a row segment: across the destination rows (Y major),
+    // or across the destination columns where its columns run along the PGU's rows (X major, a
+    // picture turned a quarter). In the code of column groups the major line's categories are
+    // "rows" and the other's "columns"; pixel = row x majorStride + column x minorStride.
     struct GroupAxes {
         std::uint32_t majorOutside;
         std::uint32_t minorOutside;
@@ -127,9 +127,9 @@ class SampleRunWalker {
         std::size_t minorStride;
     };
 
-    // One column of a group through one row segment, row by row: its two lines, where its
-    // current row starts, its column there and the sample where that column next changes.
-    struct Lane {
+    // One column of a column group (a member) through one row segment, row by row: its two lines,
+    // where its current row starts, its column there and the sample where that column next changes.
+    struct Member {
         const AxisLine* major;
         const AxisLine* minor;
         std::uint32_t start;
@@ -138,11 +138,11 @@ class SampleRunWalker {
         std::uint32_t changeX;
     };
 
-    // The lanes of one row that keep one destination column through it, side by side: how many,
+    // The members of one row that keep one destination column through it, side by side: how many,
     // the sums of their runs' starts and ends, and the lowest and highest of each.
-    struct LanesTogether {
+    struct MembersTogether {
         std::uint32_t ox = 0;
-        std::uint32_t lanes = 0;
+        std::uint32_t members = 0;
         std::uint64_t starts = 0;
         std::uint64_t ends = 0;
         std::uint32_t lowestStart = 0;
@@ -151,11 +151,11 @@ class SampleRunWalker {
         std::uint32_t highestEnd = 0;
 
         void Add(std::uint32_t start, std::uint32_t end) {
-            if (lanes == 0) {
+            if (members == 0) {
                 lowestStart = highestStart = start;
                 lowestEnd = highestEnd = end;
             }
-            ++lanes;
+            ++members;
             starts += start;
             ends += end;
             lowestStart = std::min(lowestStart, start);
@@ -165,45 +165,46 @@ class SampleRunWalker {
         }
     };
 
-    // The destination columns of a group's lanes while none changes: how many lanes each, whether
-    // every lane's row starts at one sample, and the first sample where some lane's column changes.
-    struct LaneColumns {
+    // The destination columns of a column group's members while none changes: how many members
+    // each, whether every member's row starts at one sample, and the first sample where some
+    // member's column changes.
+    struct MemberColumns {
         std::uint32_t ox[ColumnGroup::kCapacity];
-        std::uint32_t lanes[ColumnGroup::kCapacity];
+        std::uint32_t members[ColumnGroup::kCapacity];
         std::uint32_t count = 0;
         bool sameStart = false;
         std::uint32_t nextChange = 0;
 
-        // Of the lanes that keep their column up to sample keptTo.
-        void Find(const Lane* all, std::uint32_t laneCount, std::uint32_t width,
+        // Of the members that keep their column up to sample keptTo.
+        void Find(const Member* all, std::uint32_t memberCount, std::uint32_t width,
                   std::uint32_t keptTo = 0) {
             count = 0;
             sameStart = true;
             nextChange = all[0].changeX;
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
                 sameStart = sameStart && all[k].start == all[0].start;
                 nextChange = std::min(nextChange, all[k].changeX);
                 if (all[k].ox >= width || all[k].changeX < keptTo) {
                     continue;
                 }
                 if (count != 0 && ox[count - 1u] == all[k].ox) {
-                    ++lanes[count - 1u];
+                    ++members[count - 1u];
                 } else {
                     ox[count] = all[k].ox;
-                    lanes[count++] = 1;
+                    members[count++] = 1;
                 }
             }
         }
 
-        // The same samples of every lane, to each destination column of row `row`.
+        // The same samples of every member, to each destination column of row `row`.
         template <class Visit>
-        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneLane,
-                   Visit& visit) const {
+        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix,
+                   const RowsOfRun& oneMember, Visit& visit) const {
             for (std::uint32_t c = 0; c < count; ++c) {
-                RowsOfRun rows = oneLane;
-                rows.onFirst *= lanes[c];
-                rows.onLast *= lanes[c];
-                rows.lanes = lanes[c];
+                RowsOfRun rows = oneMember;
+                rows.onFirst *= members[c];
+                rows.onLast *= members[c];
+                rows.members = members[c];
                 if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
                     return false;
                 }
@@ -235,17 +236,17 @@ class SampleRunWalker {
         SegmentLines lines[ColumnGroup::kCapacity];
         MakeGroupLines(frame_, CornersOf(group.columns[0], segment), segment, tx, group.count,
                        lines);
-        // The lanes that go row by row together: inside the PGU somewhere, rows in the first such
-        // lane's direction, fewer boundaries than samples. The others go on their own.
-        Lane lanes[ColumnGroup::kCapacity];
-        std::uint32_t laneCount = 0;
+        // The members that go row by row together: inside the PGU somewhere, rows in the first such
+        // member's direction, fewer boundaries than samples. The others go on their own.
+        Member members[ColumnGroup::kCapacity];
+        std::uint32_t memberCount = 0;
         bool rising = true;
         bool majorY = true;
         for (std::uint32_t k = 0; k < group.count; ++k) {
             if (Outside(lines[k])) {
                 continue;
             }
-            if (laneCount == 0) {
+            if (memberCount == 0) {
                 majorY = lines[k].y.changes >= lines[k].x.changes;
                 rising = (majorY ? lines[k].y : lines[k].x).rising;
             }
@@ -258,22 +259,22 @@ class SampleRunWalker {
                 }
                 continue;
             }
-            lanes[laneCount++] = {
+            members[memberCount++] = {
                 &major, &minor,
                 first,  minor.firstCategory,
                 0,      minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end};
         }
-        if (laneCount == 0) {
+        if (memberCount == 0) {
             return true;
         }
         const GroupAxes axes = majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
                                       : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
-        // The rows the lanes cross inside the PGU, in their direction: rising from the lowest
+        // The rows the members cross inside the PGU, in their direction: rising from the lowest
         // first row, falling from the highest (or H - 1).
-        std::uint32_t y = lanes[0].major->firstCategory;
-        std::uint32_t lastY = LastRow(*lanes[0].major);
-        for (std::uint32_t k = 1; k < laneCount; ++k) {
-            const AxisLine& lineY = *lanes[k].major;
+        std::uint32_t y = members[0].major->firstCategory;
+        std::uint32_t lastY = LastRow(*members[0].major);
+        for (std::uint32_t k = 1; k < memberCount; ++k) {
+            const AxisLine& lineY = *members[k].major;
             y = rising ? std::min(y, lineY.firstCategory) : std::max(y, lineY.firstCategory);
             lastY = rising ? std::max(lastY, LastRow(lineY)) : std::min(lastY, LastRow(lineY));
         }
@@ -281,38 +282,38 @@ class SampleRunWalker {
             lastY = std::min(lastY, axes.majorOutside - 1u);
         } else {
             y = std::min(y, axes.majorOutside - 1u);
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                lanes[k].start = StartOfRow(*lanes[k].major, first, end, y);
-                MoveColumnTo(lanes[k], first, end, lanes[k].start);
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                members[k].start = StartOfRow(*members[k].major, first, end, y);
+                MoveColumnTo(members[k], first, end, members[k].start);
             }
         }
-        // A lane inside the PGU has a row inside it.
+        // A member inside the PGU has a row inside it.
         assert(rising ? y <= lastY : y >= lastY);
-        LaneColumns columns;
-        columns.Find(lanes, laneCount, axes.minorOutside);
-        LaneRowLines rowLines;
-        rowLines.Set(lanes, laneCount);
+        MemberColumns columns;
+        columns.Find(members, memberCount, axes.minorOutside);
+        MemberRowLines rowLines;
+        rowLines.Set(members, memberCount);
         for (;;) {
             const bool lastRow = y == lastY;
-            // Nearly always every lane starts the row where the first does and leaves it where the
-            // first does: one visit per destination column, besides the lanes whose column
+            // Nearly always every member starts the row where the first does and leaves it where
+            // the first does: one visit per destination column, besides the members whose column
             // changes within the row, piece by piece.
             const std::uint32_t rowEnd =
                 lastRow && !rising
                     ? end
-                    : StartOfRow(*lanes[0].major, first, end, rising ? y + 1u : y - 1u);
+                    : StartOfRow(*members[0].major, first, end, rising ? y + 1u : y - 1u);
             if (columns.sameStart &&
                 ((lastRow && !rising) ||
                  AllLeaveAt(rowLines, first, end, rowEnd, rising ? y + 1u : y - 1u, rising))) {
-                if (!RowOfOneStart(lanes, laneCount, columns, axes, ix, first, end, y, rowEnd,
+                if (!RowOfOneStart(members, memberCount, columns, axes, ix, first, end, y, rowEnd,
                                    visit)) {
                     return false;
                 }
             } else {
-                if (!GroupRow(lanes, laneCount, axes, ix, first, end, y, lastRow, visit)) {
+                if (!GroupRow(members, memberCount, axes, ix, first, end, y, lastRow, visit)) {
                     return false;
                 }
-                columns.Find(lanes, laneCount, axes.minorOutside);
+                columns.Find(members, memberCount, axes.minorOutside);
             }
             if (lastRow) {
                 return true;
@@ -321,66 +322,66 @@ class SampleRunWalker {
         }
     }
 
-    // Row y where every lane starts at one sample and leaves at rowEnd: the lanes of each
+    // Row y where every member starts at one sample and leaves at rowEnd: the members of each
     // destination column counted at once, those whose column changes within the row piece by
     // piece.
     template <class Visit>
-    bool RowOfOneStart(Lane* lanes, std::uint32_t laneCount, LaneColumns& columns,
+    bool RowOfOneStart(Member* members, std::uint32_t memberCount, MemberColumns& columns,
                        const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
                        std::uint32_t end, std::uint32_t y, std::uint32_t rowEnd,
                        Visit& visit) const {
-        const std::uint32_t start = lanes[0].start;
+        const std::uint32_t start = members[0].start;
         const std::size_t row = std::size_t{y} * axes.majorStride;
-        const RowsOfRun oneLane =
+        const RowsOfRun oneMember =
             rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
         bool fits = true;
         if (columns.nextChange < rowEnd) {
-            // A column changes after the lanes' start, so the row has samples.
+            // A column changes after the members' start, so the row has samples.
             assert(rowEnd > start);
-            LaneColumns staying;
-            staying.Find(lanes, laneCount, axes.minorOutside, rowEnd);
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                if (lanes[k].changeX < rowEnd) {
-                    fits =
-                        RowPieceByPiece(lanes[k], axes, ix, first, end, row, rowEnd, visit) && fits;
+            MemberColumns staying;
+            staying.Find(members, memberCount, axes.minorOutside, rowEnd);
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                if (members[k].changeX < rowEnd) {
+                    fits = RowPieceByPiece(members[k], axes, ix, first, end, row, rowEnd, visit) &&
+                           fits;
                 }
             }
-            fits = staying.Count(row, axes.minorStride, ix, oneLane, visit) && fits;
+            fits = staying.Count(row, axes.minorStride, ix, oneMember, visit) && fits;
         } else if (rowEnd > start) {
-            fits = columns.Count(row, axes.minorStride, ix, oneLane, visit);
+            fits = columns.Count(row, axes.minorStride, ix, oneMember, visit);
         }
-        for (std::uint32_t k = 0; k < laneCount; ++k) {
-            lanes[k].start = rowEnd;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            members[k].start = rowEnd;
         }
         if (columns.nextChange <= rowEnd && rowEnd < end) {
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                MoveColumnTo(lanes[k], first, end, rowEnd);
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                MoveColumnTo(members[k], first, end, rowEnd);
             }
-            columns.Find(lanes, laneCount, axes.minorOutside);
+            columns.Find(members, memberCount, axes.minorOutside);
         }
         return fits;
     }
 
-    // The lanes' row lines side by side, four to a vector (the last vector filled with the first
-    // lane's), to test where they all leave a row in one pass.
-    struct LaneRowLines {
+    // The members' row lines side by side, four to a vector (the last vector filled with the first
+    // member's), to test where they all leave a row in one pass.
+    struct MemberRowLines {
         alignas(16) float d[ColumnGroup::kCapacity];
         alignas(16) float l[ColumnGroup::kCapacity];
         std::uint32_t quads = 0;
         float scale = 0.0f;
 
-        void Set(const Lane* lanes, std::uint32_t laneCount) {
-            quads = (laneCount + 3u) / 4u;
-            scale = lanes[0].major->scale;
+        void Set(const Member* members, std::uint32_t memberCount) {
+            quads = (memberCount + 3u) / 4u;
+            scale = members[0].major->scale;
             for (std::uint32_t k = 0; k < 4u * quads; ++k) {
-                const AxisLine& line = *lanes[k < laneCount ? k : 0].major;
+                const AxisLine& line = *members[k < memberCount ? k : 0].major;
                 d[k] = line.d;
                 l[k] = line.l;
             }
         }
 
-        // Whether every lane's position is short of `target` at weight `before` and past it at
-        // `at`, in the lanes' direction: each lane leaves its row at that sample.
+        // Whether every member's position is short of `target` at weight `before` and past it at
+        // `at`, in the members' direction: each member leaves its row at that sample.
         bool AllLeave(float before, float at, float target, bool rising) const {
             const lanes::Float4 t = lanes::SplatFloat(target);
             const lanes::Float4 factor = lanes::SplatFloat(scale);
@@ -403,9 +404,9 @@ class SampleRunWalker {
         }
     };
 
-    // Whether every lane leaves its row at sample rowEnd for row `next`: its position short of
+    // Whether every member leaves its row at sample rowEnd for row `next`: its position short of
     // the boundary at the sample before, past it at rowEnd.
-    bool AllLeaveAt(const LaneRowLines& lines, std::uint32_t first, std::uint32_t end,
+    bool AllLeaveAt(const MemberRowLines& lines, std::uint32_t first, std::uint32_t end,
                     std::uint32_t rowEnd, std::uint32_t next, bool rising) const {
         if (rowEnd == end || rowEnd == first) {
             return false;
@@ -414,42 +415,43 @@ class SampleRunWalker {
         return lines.AllLeave(ty()[rowEnd - 1u], ty()[rowEnd], target, rising);
     }
 
-    // Row y of every lane. Lanes keeping one destination column through the row are taken
+    // Row y of every member. Members keeping one destination column through the row are taken
     // together while they come one after another.
     template <class Visit>
-    bool GroupRow(Lane* lanes, std::uint32_t laneCount, const GroupAxes& axes, std::uint32_t ix,
-                  std::uint32_t first, std::uint32_t end, std::uint32_t y, bool lastRow,
-                  Visit& visit) const {
+    bool GroupRow(Member* members, std::uint32_t memberCount, const GroupAxes& axes,
+                  std::uint32_t ix, std::uint32_t first, std::uint32_t end, std::uint32_t y,
+                  bool lastRow, Visit& visit) const {
         std::uint32_t rowEnds[ColumnGroup::kCapacity];
         bool joined[ColumnGroup::kCapacity];
-        LanesTogether together;
+        MembersTogether together;
         std::uint32_t firstJoined = 0;
         const std::size_t row = std::size_t{y} * axes.majorStride;
         const auto flush = [&](std::uint32_t upTo) {
             RowsOfRun counted{};
-            if (together.lanes == 0) {
+            if (together.members == 0) {
                 return true;
             }
             const std::uint32_t ox = together.ox;
             const bool common = SharedInputRows(together, counted);
-            together = LanesTogether{};
+            together = MembersTogether{};
             if (common) {
                 return visit.Rows(row + ox * axes.minorStride, ix, counted);
             }
-            // Not on common input-row runs: each lane on its own.
+            // Not on common input-row runs: each member on its own.
             bool fits = true;
             for (std::uint32_t k = firstJoined; k < upTo; ++k) {
                 if (joined[k]) {
-                    fits = visit.Run(row + ox * axes.minorStride, ix, lanes[k].start, rowEnds[k]) &&
-                           fits;
+                    fits =
+                        visit.Run(row + ox * axes.minorStride, ix, members[k].start, rowEnds[k]) &&
+                        fits;
                 }
             }
             return fits;
         };
         bool fits = true;
-        for (std::uint32_t k = 0; k < laneCount; ++k) {
-            Lane& lane = lanes[k];
-            const AxisLine& lineY = *lane.major;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            Member& member = members[k];
+            const AxisLine& lineY = *member.major;
             // Past the last row rising, the line leaves the PGU (or the segment ends); falling, the
             // segment ends.
             const std::uint32_t rowEnd =
@@ -458,65 +460,65 @@ class SampleRunWalker {
                     : StartOfRow(lineY, first, end, lineY.rising ? y + 1u : y - 1u);
             rowEnds[k] = rowEnd;
             joined[k] =
-                rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < axes.minorOutside;
+                rowEnd > member.start && member.changeX >= rowEnd && member.ox < axes.minorOutside;
             if (joined[k]) {
-                if (together.lanes != 0 && together.ox != lane.ox) {
+                if (together.members != 0 && together.ox != member.ox) {
                     fits = flush(k) && fits;
                 }
-                if (together.lanes == 0) {
-                    together.ox = lane.ox;
+                if (together.members == 0) {
+                    together.ox = member.ox;
                     firstJoined = k;
                 }
-                together.Add(lane.start, rowEnd);
-            } else if (rowEnd > lane.start) {
-                fits = RowPieceByPiece(lane, axes, ix, first, end, row, rowEnd, visit) && fits;
+                together.Add(member.start, rowEnd);
+            } else if (rowEnd > member.start) {
+                fits = RowPieceByPiece(member, axes, ix, first, end, row, rowEnd, visit) && fits;
             }
         }
-        fits = flush(laneCount) && fits;
-        for (std::uint32_t k = 0; k < laneCount; ++k) {
-            lanes[k].start = rowEnds[k];
-            MoveColumnTo(lanes[k], first, end, rowEnds[k]);
+        fits = flush(memberCount) && fits;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            members[k].start = rowEnds[k];
+            MoveColumnTo(members[k], first, end, rowEnds[k]);
         }
         return fits;
     }
 
-    // A lane's row whose destination column changes within it (or lies outside the PGU).
+    // A member's row whose destination column changes within it (or lies outside the PGU).
     template <class Visit>
-    bool RowPieceByPiece(Lane& lane, const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
-                         std::uint32_t end, std::size_t row, std::uint32_t rowEnd,
-                         Visit& visit) const {
-        std::uint32_t j = lane.start;
+    bool RowPieceByPiece(Member& member, const GroupAxes& axes, std::uint32_t ix,
+                         std::uint32_t first, std::uint32_t end, std::size_t row,
+                         std::uint32_t rowEnd, Visit& visit) const {
+        std::uint32_t j = member.start;
         for (;;) {
-            const std::uint32_t pieceEnd = std::min(lane.changeX, rowEnd);
-            if (pieceEnd > j && lane.ox < axes.minorOutside &&
-                !visit.Run(row + lane.ox * axes.minorStride, ix, j, pieceEnd)) {
+            const std::uint32_t pieceEnd = std::min(member.changeX, rowEnd);
+            if (pieceEnd > j && member.ox < axes.minorOutside &&
+                !visit.Run(row + member.ox * axes.minorStride, ix, j, pieceEnd)) {
                 return false;
             }
             if (pieceEnd == rowEnd) {
                 return true;
             }
             j = pieceEnd;
-            MoveColumnTo(lane, first, end, j);
+            MoveColumnTo(member, first, end, j);
         }
     }
 
-    // The input rows of lanes whose runs all start on one input-row run and all end on one;
+    // The input rows of members whose runs all start on one input-row run and all end on one;
     // false where they do not.
-    bool SharedInputRows(const LanesTogether& together, RowsOfRun& counted) const {
+    bool SharedInputRows(const MembersTogether& together, RowsOfRun& counted) const {
         const std::uint32_t firstRun = rows_.sampleRuns[together.lowestStart].run;
         const std::uint32_t lastRun = rows_.sampleRuns[together.highestEnd - 1u].run;
         if (rows_.sampleRuns[together.highestStart].run != firstRun ||
             rows_.sampleRuns[together.lowestEnd - 1u].run != lastRun) {
             return false;
         }
-        counted = {firstRun, lastRun, together.ends - together.starts, 0, together.lanes};
+        counted = {firstRun, lastRun, together.ends - together.starts, 0, together.members};
         if (lastRun != firstRun) {
-            // Each lane from its start to the end of the first run, and from the start of the last
-            // run (the end of the one before) to its end.
-            counted.onFirst =
-                std::uint64_t{together.lanes} * rows_.inputRowRuns[firstRun].end - together.starts;
+            // Each member from its start to the end of the first run, and from the start of the
+            // last run (the end of the one before) to its end.
+            counted.onFirst = std::uint64_t{together.members} * rows_.inputRowRuns[firstRun].end -
+                              together.starts;
             counted.onLast = together.ends -
-                             std::uint64_t{together.lanes} * rows_.inputRowRuns[lastRun - 1u].end;
+                             std::uint64_t{together.members} * rows_.inputRowRuns[lastRun - 1u].end;
         }
         return true;
     }
@@ -536,14 +538,15 @@ class SampleRunWalker {
 
     static std::uint32_t LastRow(const AxisLine& line) { return line.CategoryAfter(line.changes); }
 
-    // The lane's destination column at sample j and where it next changes.
-    void MoveColumnTo(Lane& lane, std::uint32_t first, std::uint32_t end, std::uint32_t j) const {
-        const AxisLine& lineX = *lane.minor;
-        while (lane.changeX <= j && lane.changeX < end) {
-            lane.ox = lineX.CategoryAfter(++lane.passedX);
-            lane.changeX = lane.passedX < lineX.changes
-                               ? Boundary(lineX, ty(), first, end, lane.passedX + 1u)
-                               : end;
+    // The member's destination column at sample j and where it next changes.
+    void MoveColumnTo(Member& member, std::uint32_t first, std::uint32_t end,
+                      std::uint32_t j) const {
+        const AxisLine& lineX = *member.minor;
+        while (member.changeX <= j && member.changeX < end) {
+            member.ox = lineX.CategoryAfter(++member.passedX);
+            member.changeX = member.passedX < lineX.changes
+                                 ? Boundary(lineX, ty(), first, end, member.passedX + 1u)
+                                 : end;
         }
     }
 
@@ -700,7 +703,7 @@ template <class Take> void TakeRows(const SampleRows& samples, const RowsOfRun& 
     }
     take(runs[rows.firstRun].iy, rows.onFirst);
     for (std::uint32_t run = rows.firstRun + 1u; run < rows.lastRun; ++run) {
-        take(runs[run].iy, std::uint64_t{rows.lanes} * (runs[run].end - runs[run - 1u].end));
+        take(runs[run].iy, std::uint64_t{rows.members} * (runs[run].end - runs[run - 1u].end));
     }
     take(runs[rows.lastRun].iy, rows.onLast);
 }
