@@ -35,6 +35,15 @@ inline RowsOfRun RowsOfSamples(const SampleRows& rows, std::uint32_t first, std:
     return {firstRun, last.run, rows.inputRowRuns[firstRun].end - first, last.place + 1u, 1};
 }
 
+// The destination columns x0 to x1 and rows y0 to y1 (categories: W or H beyond the PGU) that
+// some samples of a row segment may reach.
+struct DestinationBox {
+    std::uint32_t x0;
+    std::uint32_t x1;
+    std::uint32_t y0;
+    std::uint32_t y1;
+};
+
 // Every column of samples through every row segment, found run by run: within a row segment a
 // column's destination column and row are each monotone in v (the fast engine's lines through the
 // cell), so a destination once left never comes back and the samples of one column reaching a PGU
@@ -51,8 +60,9 @@ class SampleRunWalker {
 
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
     // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
-    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there);
-    // stops at the first false.
+    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there)
+    // and for row segments whose destinations lie where !visit.Reaches(box); stops at the first
+    // false.
     template <class Visit> bool Walk(Visit& visit) const {
         const float step = std::bit_cast<float>(kSampleStepBits);
         float u = 0.0f;
@@ -65,7 +75,8 @@ class SampleRunWalker {
                     SegmentLines lines{};
                     MakeGroupLines(frame_, CornersOf(column, segment), segment, &column.tx, 1,
                                    &lines);
-                    if (!WalkLines(lines, column.ix, segment.first, segment.end, visit)) {
+                    if (visit.Reaches(BoxOf(&lines, 1)) &&
+                        !WalkLines(lines, column.ix, segment.first, segment.end, visit)) {
                         return false;
                     }
                 }
@@ -236,6 +247,9 @@ class SampleRunWalker {
         SegmentLines lines[ColumnGroup::kCapacity];
         MakeGroupLines(frame_, CornersOf(group.columns[0], segment), segment, tx, group.count,
                        lines);
+        if (!visit.Reaches(BoxOf(lines, group.count))) {
+            return true;
+        }
         // The members that go row by row together: inside the PGU somewhere, rows in the first such
         // member's direction, fewer boundaries than samples. The others go on their own.
         Member members[ColumnGroup::kCapacity];
@@ -548,6 +562,20 @@ class SampleRunWalker {
                                  ? Boundary(lineX, ty(), first, end, member.passedX + 1u)
                                  : end;
         }
+    }
+
+    // Where the lines of `count` columns through one row segment may take its samples.
+    static DestinationBox BoxOf(const SegmentLines* lines, std::uint32_t count) {
+        DestinationBox box{~0u, 0, ~0u, 0};
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t xFirst = lines[k].x.firstCategory;
+            const std::uint32_t xLast = LastRow(lines[k].x);
+            const std::uint32_t yFirst = lines[k].y.firstCategory;
+            const std::uint32_t yLast = LastRow(lines[k].y);
+            box = {std::min({box.x0, xFirst, xLast}), std::max({box.x1, xFirst, xLast}),
+                   std::min({box.y0, yFirst, yLast}), std::max({box.y1, yFirst, yLast})};
+        }
+        return box;
     }
 
     bool Outside(const SegmentLines& lines) const {
