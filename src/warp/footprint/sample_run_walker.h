@@ -129,7 +129,7 @@ class SampleRunWalker {
 
     // Which way a column group goes through a row segment: across the destination rows (Y major),
     // or across the destination columns where its columns run along the PGU's rows (X major, a
-    // picture turned a quarter). In the code of column groups the major line's categories are
+    // picture turned a quarter). In the walk's code the major line's categories are
     // "rows" and the other's "columns"; pixel = row x majorStride + column x minorStride.
     struct GroupAxes {
         std::uint32_t majorOutside;
@@ -281,8 +281,7 @@ class SampleRunWalker {
         if (memberCount == 0) {
             return true;
         }
-        const GroupAxes axes = majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
-                                      : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
+        const GroupAxes axes = AxesOf(majorY);
         // The rows the members cross inside the PGU, in their direction: rising from the lowest
         // first row, falling from the highest (or H - 1).
         std::uint32_t y = members[0].major->firstCategory;
@@ -583,50 +582,57 @@ class SampleRunWalker {
                (lines.y.changes == 0 && lines.y.firstCategory == in_.pguHeight);
     }
 
-    // One column through one row segment [first, end), run by run.
+    // One column through one row segment [first, end), run by run, across the rows of the line
+    // that crosses more categories (GroupAxes: the destination rows, or the columns where the
+    // column runs along the PGU's rows).
     template <class Visit>
     bool WalkLines(const SegmentLines& lines, std::uint32_t ix, std::uint32_t first,
                    std::uint32_t end, Visit& visit) const {
-        const AxisLine& lineX = lines.x;
-        const AxisLine& lineY = lines.y;
         if (Outside(lines)) {
             return true;
         }
-        if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
-            return SampleBySample(lineX, lineY, ix, first, end, visit);
+        if (lines.x.changes + std::uint64_t{lines.y.changes} >= end - first) {
+            return SampleBySample(lines.x, lines.y, ix, first, end, visit);
         }
+        const bool majorY = lines.y.changes >= lines.x.changes;
+        const AxisLine& major = majorY ? lines.y : lines.x;
+        const AxisLine& minor = majorY ? lines.x : lines.y;
+        const GroupAxes axes = AxesOf(majorY);
         // The next boundary of each line past sample j, and the categories before it.
-        std::uint32_t passedX = 0;
-        std::uint32_t passedY = 0;
-        std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory;
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty(), first, end, 1) : end;
-        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty(), first, end, 1) : end;
+        std::uint32_t passedColumns = 0;
+        std::uint32_t passedRows = 0;
+        std::uint32_t column = minor.firstCategory;
+        std::uint32_t row = major.firstCategory;
+        std::uint32_t changeColumn =
+            minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end;
+        std::uint32_t changeRow = major.changes != 0 ? Boundary(major, ty(), first, end, 1) : end;
         std::uint32_t j = first;
         for (;;) {
-            // Runs that would add nothing are passed over: where the destination column lies
-            // outside the PGU, and the rows of pixels that take no more samples.
-            const std::uint32_t passTo = PassOver(lineY, ox, oy, j, changeX, first, end, visit);
+            // Runs that would add nothing are passed over: where the column lies outside the
+            // PGU, and the rows of pixels that take no more samples.
+            const std::uint32_t passTo =
+                PassOver(major, axes, column, row, j, changeColumn, first, end, visit);
             if (passTo > j) {
                 j = passTo;
                 if (j == end) {
                     return true;
                 }
-                while (changeX <= j) {
-                    ox = lineX.CategoryAfter(++passedX);
-                    changeX = passedX < lineX.changes
-                                  ? Boundary(lineX, ty(), first, end, passedX + 1u)
-                                  : end;
+                while (changeColumn <= j) {
+                    column = minor.CategoryAfter(++passedColumns);
+                    changeColumn = passedColumns < minor.changes
+                                       ? Boundary(minor, ty(), first, end, passedColumns + 1u)
+                                       : end;
                 }
-                oy = lineY.Category(lineY.At(ty()[j]));
-                passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
-                changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
+                row = major.Category(major.At(ty()[j]));
+                passedRows = major.rising ? row - major.firstCategory : major.firstCategory - row;
+                changeRow = passedRows < major.changes
+                                ? Boundary(major, ty(), first, end, passedRows + 1u)
+                                : end;
                 continue;
             }
-            const std::uint32_t runEnd = std::min(changeX, changeY);
-            if (runEnd > j && ox < in_.pguWidth && oy < in_.pguHeight &&
-                !visit.Run(std::size_t{oy} * in_.pguWidth + ox, ix, j, runEnd)) {
+            const std::uint32_t runEnd = std::min(changeColumn, changeRow);
+            if (runEnd > j && column < axes.minorOutside && row < axes.majorOutside &&
+                !visit.Run(row * axes.majorStride + column * axes.minorStride, ix, j, runEnd)) {
                 return false;
             }
             if (runEnd == end) {
@@ -634,42 +640,50 @@ class SampleRunWalker {
             }
             j = runEnd;
             // A line may pass several boundaries at one sample (it jumps a category).
-            while (changeX == j) {
-                ox = lineX.CategoryAfter(++passedX);
-                changeX =
-                    passedX < lineX.changes ? Boundary(lineX, ty(), first, end, passedX + 1u) : end;
+            while (changeColumn == j) {
+                column = minor.CategoryAfter(++passedColumns);
+                changeColumn = passedColumns < minor.changes
+                                   ? Boundary(minor, ty(), first, end, passedColumns + 1u)
+                                   : end;
             }
-            while (changeY == j) {
-                oy = lineY.CategoryAfter(++passedY);
-                changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
+            while (changeRow == j) {
+                row = major.CategoryAfter(++passedRows);
+                changeRow = passedRows < major.changes
+                                ? Boundary(major, ty(), first, end, passedRows + 1u)
+                                : end;
             }
         }
     }
 
-    // Where the walk of a column from sample j (destination column ox, row oy, the column kept
-    // up to pieceEnd) goes on when the runs from j add nothing: pieceEnd where the column lies
-    // outside the PGU, the start of the first row whose pixel still takes samples where pixel
-    // (ox, oy) takes none (pieceEnd where no row up to the piece's last does); j otherwise.
+    GroupAxes AxesOf(bool majorY) const {
+        return majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
+                      : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
+    }
+
+    // Where the walk of a column from sample j (in `column`, `row`, the column kept up to
+    // pieceEnd) goes on when the runs from j add nothing: pieceEnd where the column lies outside
+    // the PGU, the start of the first row whose pixel still takes samples where the pixel at
+    // `row` takes none (pieceEnd where no row up to the piece's last does); j otherwise.
     template <class Visit>
-    std::uint32_t PassOver(const AxisLine& lineY, std::uint32_t ox, std::uint32_t oy,
-                           std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t first,
-                           std::uint32_t end, Visit& visit) const {
-        if (ox >= in_.pguWidth) {
+    std::uint32_t PassOver(const AxisLine& major, const GroupAxes& axes, std::uint32_t column,
+                           std::uint32_t row, std::uint32_t j, std::uint32_t pieceEnd,
+                           std::uint32_t first, std::uint32_t end, Visit& visit) const {
+        if (column >= axes.minorOutside) {
             return pieceEnd;
         }
-        if (oy >= in_.pguHeight || !visit.Passes(std::size_t{oy} * in_.pguWidth + ox)) {
+        const std::size_t columnAt = column * axes.minorStride;
+        if (row >= axes.majorOutside || !visit.Passes(row * axes.majorStride + columnAt)) {
             return j;
         }
-        const std::uint32_t lastRow = lineY.Category(lineY.At(ty()[pieceEnd - 1u]));
-        std::uint32_t y = oy;
+        const std::uint32_t lastRow = major.Category(major.At(ty()[pieceEnd - 1u]));
+        std::uint32_t y = row;
         while (y != lastRow) {
-            y = lineY.rising ? y + 1u : y - 1u;
-            if (y >= in_.pguHeight) {
+            y = major.rising ? y + 1u : y - 1u;
+            if (y >= axes.majorOutside) {
                 return pieceEnd; // rising out of the PGU
             }
-            if (!visit.Passes(std::size_t{y} * in_.pguWidth + ox)) {
-                return StartOfRow(lineY, first, end, y);
+            if (!visit.Passes(y * axes.majorStride + columnAt)) {
+                return StartOfRow(major, first, end, y);
             }
         }
         return pieceEnd;
