@@ -61,36 +61,82 @@ struct BoxWalk {
 
     bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
         PixelInBuild& p = pixels[pixel];
-        // Nearly always the samples lie on one input row or two, within a held box that stays
-        // held, grown right or down at most: only the box's size and counts change.
-        if (samples.lastRun - samples.firstRun <= 1u && !p.outgrown) {
-            const std::uint32_t iy = rows.inputRowRuns[samples.firstRun].iy;
-            const std::uint32_t x0 = p.Reached() ? p.x0 : ix;
-            const std::uint32_t y0 = p.Reached() ? p.y0 : iy;
-            const std::uint32_t dx = ix - x0;
-            const std::uint32_t dy = iy - y0; // wraps above the box
-            const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - y0;
-            if (dx < kHeldSide && dy < kHeldSide && dyLast < kHeldSide &&
-                p.counts[dy * kHeldSide + dx] + samples.onFirst <= 0xFFu &&
-                p.counts[dyLast * kHeldSide + dx] + samples.onLast <= 0xFFu) {
-                // Counts outside the box are 0; a held box's count stays below 16 x 255, far
-                // from kFootprintMostSamples.
-                p.x0 = x0;
-                p.y0 = y0;
-                p.width = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.width, dx + 1u));
-                p.height =
-                    static_cast<std::uint8_t>(std::max<std::uint32_t>(p.height, dyLast + 1u));
-                std::uint8_t& onFirst = p.counts[dy * kHeldSide + dx];
-                onFirst = static_cast<std::uint8_t>(onFirst + samples.onFirst);
-                std::uint8_t& onLast = p.counts[dyLast * kHeldSide + dx];
-                onLast = static_cast<std::uint8_t>(onLast + samples.onLast);
-                p.count = static_cast<std::uint16_t>(p.count + samples.onFirst + samples.onLast);
-                return true;
-            }
+        // Nearly always the samples stay within a held box that stays held, on one input row or
+        // two.
+        if (!p.outgrown &&
+            (samples.lastRun - samples.firstRun <= 1u ? TakeHeldOnTwoRows(p, ix, samples)
+                                                      : TakeHeld(p, ix, samples))) {
+            return true;
         }
         auto take = [&](std::uint32_t iy, std::uint64_t taken) { Take(p, ix, iy, taken); };
         TakeRows(rows, samples, take);
         return fits;
+    }
+
+    // TakeHeld for samples on one input-row run or two, written out.
+    bool TakeHeldOnTwoRows(PixelInBuild& p, std::uint32_t ix, const RowsOfRun& samples) {
+        const std::uint32_t iy = rows.inputRowRuns[samples.firstRun].iy;
+        const std::uint32_t x0 = p.Reached() ? p.x0 : ix;
+        const std::uint32_t y0 = p.Reached() ? p.y0 : iy;
+        const std::uint32_t dx = ix - x0;
+        const std::uint32_t dy = iy - y0; // wraps above the box
+        const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - y0;
+        if (dx >= kHeldSide || dy >= kHeldSide || dyLast >= kHeldSide ||
+            p.counts[dy * kHeldSide + dx] + samples.onFirst > 0xFFu ||
+            p.counts[dyLast * kHeldSide + dx] + samples.onLast > 0xFFu) {
+            return false;
+        }
+        p.x0 = x0;
+        p.y0 = y0;
+        p.width = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.width, dx + 1u));
+        p.height = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.height, dyLast + 1u));
+        std::uint8_t& onFirst = p.counts[dy * kHeldSide + dx];
+        onFirst = static_cast<std::uint8_t>(onFirst + samples.onFirst);
+        std::uint8_t& onLast = p.counts[dyLast * kHeldSide + dx];
+        onLast = static_cast<std::uint8_t>(onLast + samples.onLast);
+        p.count = static_cast<std::uint16_t>(p.count + samples.onFirst + samples.onLast);
+        return true;
+    }
+
+    // The samples to a held box that stays held, grown right or down at most (only its size and
+    // counts change); false, the pixel unchanged, where they do not fit it so.
+    bool TakeHeld(PixelInBuild& p, std::uint32_t ix, const RowsOfRun& samples) {
+        const InputRowRun* runs = rows.inputRowRuns.get();
+        const std::uint32_t x0 = p.Reached() ? p.x0 : ix;
+        const std::uint32_t y0 = p.Reached() ? p.y0 : runs[samples.firstRun].iy;
+        const std::uint32_t dx = ix - x0;
+        const std::uint32_t dyLast = runs[samples.lastRun].iy - y0;
+        // The rows between lie between: iy grows with the run. Wraps above the box.
+        if (dx >= kHeldSide || runs[samples.firstRun].iy - y0 >= kHeldSide || dyLast >= kHeldSide) {
+            return false;
+        }
+        // At most kHeldSide runs: each reads another input row of the box.
+        std::uint8_t* held[kHeldSide];
+        std::uint64_t shares[kHeldSide];
+        std::uint64_t total = 0;
+        for (std::uint32_t run = samples.firstRun, k = 0; run <= samples.lastRun; ++run, ++k) {
+            assert(k < kHeldSide);
+            held[k] = p.counts + (runs[run].iy - y0) * kHeldSide + dx;
+            shares[k] = run == samples.firstRun ? samples.onFirst
+                        : run == samples.lastRun
+                            ? samples.onLast
+                            : std::uint64_t{samples.members} * (runs[run].end - runs[run - 1u].end);
+            if (*held[k] + shares[k] > 0xFFu) {
+                return false;
+            }
+            total += shares[k];
+        }
+        // Counts outside the box are 0; a held box's count stays below 16 x 255, far from
+        // kFootprintMostSamples.
+        p.x0 = x0;
+        p.y0 = y0;
+        p.width = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.width, dx + 1u));
+        p.height = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.height, dyLast + 1u));
+        p.count = static_cast<std::uint16_t>(p.count + total);
+        for (std::uint32_t k = 0; k <= samples.lastRun - samples.firstRun; ++k) {
+            *held[k] = static_cast<std::uint8_t>(*held[k] + shares[k]);
+        }
+        return true;
     }
 
     // Samples of input pixel (ix, iy) to the pixel: its box grows to take them.
