@@ -12,12 +12,12 @@ namespace {
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
 
-// What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
-// taken. Columns come in increasing u, so the first input column is the box's left edge; a later
-// column may reach the pixel from a higher input row, and the box grows up. While the box is at
-// most kFootprintFixedBoxSide on each side and none of its input pixels is read by more than 255
-// of the pixel's samples (held), their counts are kept here too, row dy and column dx at
-// dy x side + dx: where every pixel is held the first walk is the only one.
+// What the build knows of a PGU pixel: the box's top-left input pixel, its size (0 until a sample
+// reaches it) and the samples taken. Columns come in increasing u, so the first input column is the
+// box's left edge; a later column may reach the pixel from a higher input row, and the box grows
+// up. While the box is at most kFootprintFixedBoxSide on each side and none of its input pixels is
+// read by more than 255 of the pixel's samples (held), their counts are kept here too, row dy and
+// column dx at dy x side + dx: where every pixel is held the first walk is the only one.
 constexpr std::uint32_t kHeldSide = kFootprintFixedBoxSide;
 struct PixelInBuild {
     std::uint32_t x0;
@@ -28,7 +28,7 @@ struct PixelInBuild {
     bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale
     std::uint8_t counts[kHeldSide * kHeldSide];
 
-    bool Reached() const { return x0 != kNoSampleYet; }
+    bool Reached() const { return width != 0; }
 };
 static_assert(sizeof(PixelInBuild) == 32); // the working bytes per PGU pixel the header names
 static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
@@ -309,9 +309,6 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     std::unique_ptr<PixelInBuild[]> pixels(new (std::nothrow) PixelInBuild[pixelCount]());
     if (!pixels || !BuildSampleRows(inputs, rows)) {
         return FootprintBuild::OutOfMemory;
-    }
-    for (std::size_t p = 0; p < pixelCount; ++p) {
-        pixels[p].x0 = kNoSampleYet;
     }
     const SampleRunWalker walker(inputs, rows);
     const bool limitToFive = TakesFirstSamplesOnly(algorithm);
