@@ -401,8 +401,11 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     // A pixel gathering more than 2^23 samples while the sums of only 512 PGU columns are kept,
     // its column 699 in place 187: its spill is averaged with its column.
     ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::Pinched, 503}, true);
-    // The same where the engine's columns fall with u (their places mirrored in the ring), and
-    // where they are the PGU's rows as well.
+}
+
+// The pinched pixel of more than 2^23 samples where the engine's columns fall with u (their places
+// mirrored in the ring of 512), and where they are the PGU's rows as well.
+TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamplesWhereColumnsFall) {
     ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::PinchedMirrored, 504}, true);
     ExpectIdentical({400, 1000, 9, 7, 5, 2, GridKind::PinchedTurned, 505}, true);
 }

@@ -347,65 +347,6 @@ struct FastWarp {
         }
     }
 
-    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
-    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
-    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
-    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
-    // falling one come into it from above.
-    template <bool kRising>
-    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
-                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
-        const std::uint32_t outside = axes.RowCount();
-        if (kRising ? oy >= outside : lastY >= outside) {
-            return;
-        }
-        if (kRising && lastY >= outside) {
-            // The samples from row H on are dropped: the piece ends where they start.
-            pieceEnd = crossings.Into<kRising>(outside);
-            lastY = outside - 1u;
-        }
-        const FirstSamples fill = FirstSamplesOfColumn();
-        const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastTally = columnStart + lastY;
-        std::size_t tally = columnStart + std::min(oy, outside - 1u);
-        std::uint32_t start = j; // the piece's first sample in row oy
-        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
-        // when it is marked complete.
-        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
-        for (;;) {
-            if (passOver) {
-                // On to the next pixel from `tally` that still takes samples.
-                tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
-                                : PreviousIncomplete(fill.complete, tally, lastTally);
-                if (tally == kNoTally) {
-                    return;
-                }
-                oy = static_cast<std::uint32_t>(tally - columnStart);
-                start = std::max(start, crossings.Into<kRising>(oy));
-            }
-            // Rows whose pixels take samples, one after the other: where the next row starts is
-            // estimated a row on from the last.
-            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? oy + 1u : oy - 1u);
-            for (;;) {
-                // Where the row ends: the piece's last sample is in row lastY.
-                const bool last = tally == lastTally;
-                const std::uint32_t next =
-                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
-                fill.Add(start, std::min(pieceEnd, next), tally);
-                if (last) {
-                    return;
-                }
-                tally = kRising ? tally + 1u : tally - 1u;
-                crossings.Step<kRising>(after);
-                start = next;
-                if (fill.Held(tally) == kNearestSampleLimit) {
-                    break;
-                }
-            }
-            passOver = true;
-        }
-    }
-
     // Under "Nearest": what a pixel's first samples are read from and added to, as plain pointers
     // that a fill loop keeps at hand.
     struct FirstSamples {
@@ -463,6 +404,93 @@ struct FastWarp {
         return {sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
                 rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
+
+    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
+    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
+    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
+    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
+    // falling one come into it from above.
+    template <bool kRising>
+    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
+        const std::uint32_t outside = axes.RowCount();
+        if (kRising ? oy >= outside : lastY >= outside) {
+            return;
+        }
+        if (kRising && lastY >= outside) {
+            // The samples from row H on are dropped: the piece ends where they start.
+            pieceEnd = crossings.Into<kRising>(outside);
+            lastY = outside - 1u;
+        }
+        const FirstSamples fill = FirstSamplesOfColumn();
+        const std::size_t columnStart = ColumnStart(sums, ox);
+        const NearestRows<kRising> piece{fill, crossings, columnStart, columnStart + lastY,
+                                         pieceEnd};
+        std::size_t tally = columnStart + std::min(oy, outside - 1u);
+        std::uint32_t start = j; // the piece's first sample in row oy
+        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
+        // when it is marked complete.
+        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
+        for (;; passOver = true) {
+            if (passOver) {
+                tally = piece.NextOpen(tally, start);
+                if (tally == kNoTally) {
+                    return;
+                }
+            }
+            tally = piece.FillOpenRows(tally, start);
+            if (tally == kNoTally) {
+                return;
+            }
+        }
+    }
+
+    // The rows of one piece under "Nearest", a rising (kRising) or falling line in the column whose
+    // tallies start at columnStart, its last row's tally lastTally, its samples ending at pieceEnd.
+    template <bool kRising> struct NearestRows {
+        const FirstSamples& fill;
+        const RowStarts& crossings;
+        std::size_t columnStart;
+        std::size_t lastTally;
+        std::uint32_t pieceEnd;
+
+        // From a pixel that holds its five samples on to the next of the piece that still takes
+        // samples (kNoTally when none does), `start` moved on to that pixel's first sample.
+        std::size_t NextOpen(std::size_t tally, std::uint32_t& start) const {
+            tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
+                            : PreviousIncomplete(fill.complete, tally, lastTally);
+            if (tally != kNoTally) {
+                const auto row = static_cast<std::uint32_t>(tally - columnStart);
+                start = std::max(start, crossings.Into<kRising>(row));
+            }
+            return tally;
+        }
+
+        // Rows whose pixels take samples, one after the other from the pixel of `tally`, whose
+        // first sample is `start`: where the next row starts is estimated a row on from the last.
+        // Returns the first pixel met that holds its five samples (with `start` its first sample),
+        // or kNoTally once the piece's last row is filled.
+        std::size_t FillOpenRows(std::size_t tally, std::uint32_t& start) const {
+            const auto row = static_cast<std::uint32_t>(tally - columnStart);
+            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? row + 1u : row - 1u);
+            for (;;) {
+                // Where the row ends: the piece's last sample is in the last row.
+                const bool last = tally == lastTally;
+                const std::uint32_t next =
+                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
+                fill.Add(start, std::min(pieceEnd, next), tally);
+                if (last) {
+                    return kNoTally;
+                }
+                tally = kRising ? tally + 1u : tally - 1u;
+                crossings.Step<kRising>(after);
+                start = next;
+                if (fill.Held(tally) == kNearestSampleLimit) {
+                    return tally;
+                }
+            }
+        }
+    };
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
     void RunsSampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,

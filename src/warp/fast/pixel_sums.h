@@ -13,11 +13,11 @@ namespace qor {
 
 // Under "Bilinear" per PGU pixel 16 bytes, the pixel of engine column c and row r (see
 // DestinationAxes) at tally ColumnStart(c) + r (columns of samples run down the engine's columns):
-// the three channel sums and the sample count times 256, each
-// in a 32-bit lane, so that a run of samples is added with one vector addition. The count's lane
-// turns negative once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 <
-// 2^32). Such a pixel is moved into a spill record with 64-bit sums and starts again from 0, so
-// every average stays exact for any number of samples.
+// the three channel sums and the sample count times 256, each in a 32-bit lane, so that a run of
+// samples is added with one vector addition. The count's lane turns negative once a pixel holds
+// 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 < 2^32). Such a pixel is moved into
+// a spill record with 64-bit sums and starts again from 0, so every average stays exact for any
+// number of samples.
 inline constexpr std::uint32_t kCountUnit = 256;
 inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
 // The count's lane, the last of four, in lanes::SignBits: set once that lane passes 2^31.
