@@ -47,6 +47,66 @@ struct ColumnRun {
     }
 };
 
+// The pieces of a column's segment [first, end) through a grid cell, in sample order, each the
+// samples in one destination column: samples Begin() to End() - 1, in column Column(), from row
+// FirstRow() to LastRow(). A piece ends at the X line's next boundary, which is found one piece
+// ahead, with the rows on either side of it (a piece's last and the next one's first) from one
+// vector evaluation, so that its search need not wait for the piece.
+class ColumnPieces {
+  public:
+    ColumnPieces(const AxisLine& x, const AxisLine& y, const float* ty, std::uint32_t first,
+                 std::uint32_t end)
+        : x_(x), y_(y), ty_(ty), first_(first), end_(end), begin_(first), column_(x.firstCategory),
+          firstRow_(y.firstCategory),
+          pieceEnd_(x.changes != 0 ? Boundary(x, ty, first, end, 1) : end),
+          around_(RowsAround(pieceEnd_)) {
+        LookAhead();
+    }
+
+    std::uint32_t Begin() const { return begin_; }
+    std::uint32_t End() const { return pieceEnd_; }
+    std::uint32_t Column() const { return column_; }
+    std::uint32_t FirstRow() const { return firstRow_; }
+    std::uint32_t LastRow() const { return around_.before; }
+    bool IsLast() const { return pieceEnd_ == end_; }
+
+    // On to the next piece; not after the last.
+    void Next() {
+        begin_ = pieceEnd_;
+        firstRow_ = around_.at;
+        column_ = x_.CategoryAfter(++passed_);
+        pieceEnd_ = nextEnd_;
+        around_ = nextAround_;
+        LookAhead();
+    }
+
+  private:
+    void LookAhead() {
+        nextEnd_ = passed_ + 1u < x_.changes ? Boundary(x_, ty_, first_, end_, passed_ + 2u) : end_;
+        nextAround_ = RowsAround(nextEnd_);
+    }
+
+    // The rows of the samples before and at a boundary (at the segment's end, the last row).
+    CategoryPair RowsAround(std::uint32_t boundary) const {
+        return boundary == end_ ? CategoryPair{y_.CategoryAfter(y_.changes), 0}
+                                : CategoriesAround(y_, ty_, boundary);
+    }
+
+    const AxisLine& x_;
+    const AxisLine& y_;
+    const float* ty_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t passed_ = 0; // the X line's boundaries before this piece
+    std::uint32_t begin_;
+    std::uint32_t column_;
+    std::uint32_t firstRow_;
+    std::uint32_t pieceEnd_;
+    CategoryPair around_;
+    std::uint32_t nextEnd_ = 0;
+    CategoryPair nextAround_{};
+};
+
 struct FastWarp {
     const WarpInputs& in;
     bool limitToFiveSamples;
@@ -204,33 +264,14 @@ struct FastWarp {
         }
         // Pieces of one destination column, each cut into runs of one destination row.
         const RowStarts crossings(lineY, ty, first, end);
-        std::uint32_t j = first;
-        std::uint32_t passedX = 0;
-        std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory; // sample j's row
-        const auto rowsAround = [&](std::uint32_t change) {
-            // The rows on either side of a boundary: a piece's last and the next one's first.
-            return change == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
-                                 : CategoriesAround(lineY, ty, change);
-        };
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
-        CategoryPair around = rowsAround(changeX);
-        for (;;) {
-            // The next boundary is asked for first: its search need not wait for the piece.
-            const std::uint32_t nextChangeX =
-                passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
-            const CategoryPair nextAround = rowsAround(nextChangeX);
-            if (changeX > j && ox < axes.ColumnCount()) {
-                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, around.before);
+        for (ColumnPieces piece(lineX, lineY, ty, first, end);; piece.Next()) {
+            if (piece.End() > piece.Begin() && piece.Column() < axes.ColumnCount()) {
+                ColumnPiece(lineY, crossings, first, end, piece.Begin(), piece.End(),
+                            piece.Column(), piece.FirstRow(), piece.LastRow());
             }
-            if (changeX == end) {
+            if (piece.IsLast()) {
                 return;
             }
-            j = changeX;
-            oy = around.at;
-            ox = lineX.CategoryAfter(++passedX);
-            changeX = nextChangeX;
-            around = nextAround;
         }
     }
 
