@@ -598,6 +598,72 @@ bool FitsWorkingMemory(const FastWarpSizes& sizes) {
     return sizes.fastBytes <= kReferenceBytesPerPixel * sizes.pixelCount;
 }
 
+// What one warp of the fast engine allocates.
+struct EngineMemory {
+    SampleRows rows;
+    ColumnPrefix prefix; // under "Bilinear"
+    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
+    // no prefix sums.
+    ColumnPixels columnPixels;
+    PixelSums sums;
+    std::unique_ptr<CellCorners[]> corners;      // per row segment
+    std::unique_ptr<FourCells[]> cells;          // per four row segments
+    std::unique_ptr<SegmentLines[]> columnLines; // per row segment
+
+    // False when some of it cannot be had.
+    bool Allocate(const WarpInputs& inputs, std::int32_t algorithm, const DestinationAxes& axes,
+                  const FastWarpSizes& sizes) {
+        const bool firstSamplesOnly = TakesFirstSamplesOnly(algorithm);
+        corners.reset(new (std::nothrow) CellCorners[RowSegmentCapacity(inputs)]);
+        cells.reset(new (std::nothrow) FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
+        columnLines.reset(new (std::nothrow) SegmentLines[RowSegmentCapacity(inputs)]);
+        return corners && cells && columnLines && BuildSampleRows(inputs, rows) &&
+               (firstSamplesOnly ? AllocateColumnPixels(columnPixels, inputs)
+                                 : AllocateColumnPrefix(prefix, inputs, rows)) &&
+               AllocatePixelSums(sums, axes, sizes.ringColumns,
+                                 std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
+                                 firstSamplesOnly);
+    }
+};
+
+// Every column of samples in increasing u: under "Nearest" one by one; under "Bilinear" those
+// that read one input column between the same grid columns gathered into a run that goes through
+// the cells in groups. Once the columns leave a grid column, the engine columns no later sample
+// reaches are averaged.
+void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::uint8_t* output) {
+    const WarpInputs& inputs = warp.in;
+    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
+    const float step = std::bit_cast<float>(kSampleStepBits);
+    std::uint32_t gridColumn = 0;
+    ColumnRun run;
+    const auto followRun = [&] {
+        if (run.count != 0) {
+            warp.FollowRun(run);
+            run.count = 0;
+        }
+    };
+    float u = 0.0f;
+    do {
+        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
+        if (column.c0 != gridColumn) {
+            // Every column before it has been followed, the run included.
+            followRun();
+            gridColumn = column.c0;
+            WriteAverages(warp.sums, FinishedBefore(finished, gridColumn, warp.axes), output);
+        }
+        if (!warp.limitToFiveSamples && !run.Takes(column)) {
+            followRun();
+        }
+        if (!warp.limitToFiveSamples && run.Takes(column)) {
+            run.columns[run.count++] = column;
+        } else {
+            warp.Column(column);
+        }
+        u = u + step;
+    } while (pguWidthF > u);
+    followRun();
+}
+
 } // namespace
 
 std::uint64_t FastWarpWorkingBytes(const WarpInputs& inputs, std::int32_t algorithm) {
@@ -634,68 +700,22 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
         return 0;
     }
 
-    SampleRows rows;
-    ColumnPrefix prefix;
-    PixelSums sums;
-    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
-    // no prefix sums.
-    ColumnPixels columnPixels;
-    std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
-                                               CellCorners[RowSegmentCapacity(inputs)]);
-    std::unique_ptr<FourCells[]> cells(new (std::nothrow)
-                                           FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
-    std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
-                                                    SegmentLines[RowSegmentCapacity(inputs)]);
-    if (!corners || !cells || !columnLines || !BuildSampleRows(inputs, rows) ||
-        (TakesFirstSamplesOnly(algorithm) && !AllocateColumnPixels(columnPixels, inputs)) ||
-        (!TakesFirstSamplesOnly(algorithm) && !AllocateColumnPrefix(prefix, inputs, rows)) ||
-        !AllocatePixelSums(sums, axes, sizes.ringColumns,
-                           std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
-                           TakesFirstSamplesOnly(algorithm))) {
+    EngineMemory memory;
+    if (!memory.Allocate(inputs, algorithm, axes, sizes)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
-
-    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
-    FastWarp warp{inputs,       TakesFirstSamplesOnly(algorithm),
-                  axes,         rows,
-                  prefix,       sums,
-                  columnPixels, corners.get(),
-                  cells.get(),  columnLines.get()};
-    const float step = std::bit_cast<float>(kSampleStepBits);
-    std::uint32_t gridColumn = 0;
-    ColumnRun run;
-    float u = 0.0f;
-    do {
-        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
-        if (column.c0 != gridColumn) {
-            // Every column before it has been followed, the run included.
-            if (run.count != 0) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            gridColumn = column.c0;
-            WriteAverages(sums, FinishedBefore(finished, gridColumn, axes), output);
-        }
-        if (TakesFirstSamplesOnly(algorithm)) {
-            warp.Column(column);
-        } else {
-            if (run.count != 0 && !run.Takes(column)) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            if (run.Takes(column)) {
-                run.columns[run.count++] = column;
-            } else {
-                warp.Column(column);
-            }
-        }
-        u = u + step;
-    } while (pguWidthF > u);
-    if (run.count != 0) {
-        warp.FollowRun(run);
-    }
-
-    WriteAverages(sums, axes.ColumnCount(), output);
+    FastWarp warp{inputs,
+                  TakesFirstSamplesOnly(algorithm),
+                  axes,
+                  memory.rows,
+                  memory.prefix,
+                  memory.sums,
+                  memory.columnPixels,
+                  memory.corners.get(),
+                  memory.cells.get(),
+                  memory.columnLines.get()};
+    SweepSampleColumns(warp, finished, output);
+    WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;
 }
 
