@@ -130,6 +130,7 @@ struct FastWarp {
     void Column(const SampleColumn& column) {
         if (limitToFiveSamples && columnPixels.ix != column.ix) {
             SelectColumnPixels(columnPixels, rows, in, column.ix);
+            firstSamples = FirstSamplesOfColumn();
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -446,6 +447,9 @@ struct FastWarp {
                 rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
 
+    // Under "Nearest", those of the input column selected last.
+    FirstSamples firstSamples{};
+
     // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
     // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
     // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
@@ -463,7 +467,7 @@ struct FastWarp {
             pieceEnd = crossings.Into<kRising>(outside);
             lastY = outside - 1u;
         }
-        const FirstSamples fill = FirstSamplesOfColumn();
+        const FirstSamples fill = firstSamples;
         const std::size_t columnStart = ColumnStart(sums, ox);
         const NearestRows<kRising> piece{fill, crossings, columnStart, columnStart + lastY,
                                          pieceEnd};
@@ -551,7 +555,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            FirstSamplesOfColumn().Add(first, end, pixel);
+            firstSamples.Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
