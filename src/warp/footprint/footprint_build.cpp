@@ -41,6 +41,8 @@ struct BoxWalk {
     bool fits = true;
     bool allHeld = true;
 
+    bool Reaches(const DestinationBox&) const { return true; }
+
     // Under "Nearest", a pixel holding its first five samples takes no more.
     bool Passes(std::size_t pixel) const {
         return limitToFive && pixels[pixel].count >= kNearestSampleLimit;
@@ -160,12 +162,31 @@ struct RecordPlace {
     std::uint32_t taken;
 };
 
+// Per PGU row, the first and last column of its outgrown pixels (first above last where none is).
+struct OutgrownColumns {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
 struct FillWalk {
     const SampleRows& rows;
     const PixelInBuild* pixels;
     RecordPlace* places;
     std::uint8_t* records;
     bool limitToFive;
+    const OutgrownColumns* outgrown; // per PGU row, or none: every row may hold some
+    std::uint32_t pguHeight;
+
+    // Whether some outgrown pixel lies in the box.
+    bool Reaches(const DestinationBox& box) const {
+        for (std::uint32_t y = box.y0; y <= box.y1 && y < pguHeight; ++y) {
+            if (outgrown == nullptr ||
+                (outgrown[y].first <= box.x1 && outgrown[y].last >= box.x0)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A held pixel's record is complete; under "Nearest" so is that of a pixel that took five.
     bool Passes(std::size_t pixel) const {
@@ -212,6 +233,23 @@ struct FillWalk {
         return true;
     }
 };
+
+// The columns of each PGU row's outgrown pixels, so that the second walk passes over the row
+// segments that reach none; none (every row may hold some) where the memory cannot be had.
+std::unique_ptr<OutgrownColumns[]> FindOutgrown(const PixelInBuild* pixels,
+                                                const WarpInputs& inputs) {
+    std::unique_ptr<OutgrownColumns[]> rows(new (std::nothrow) OutgrownColumns[inputs.pguHeight]);
+    for (std::uint32_t y = 0; rows && y < inputs.pguHeight; ++y) {
+        rows[y] = {~0u, 0};
+        for (std::uint32_t x = 0; x < inputs.pguWidth; ++x) {
+            if (pixels[std::size_t{y} * inputs.pguWidth + x].outgrown) {
+                rows[y].first = std::min(rows[y].first, x);
+                rows[y].last = x;
+            }
+        }
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -308,7 +346,9 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         }
     }
     if (!boxWalk.allHeld) {
-        FillWalk fillWalk{rows, pixels.get(), places.get(), records.get(), limitToFive};
+        const std::unique_ptr<OutgrownColumns[]> outgrown = FindOutgrown(pixels.get(), inputs);
+        FillWalk fillWalk{rows,        pixels.get(),   places.get(),    records.get(),
+                          limitToFive, outgrown.get(), inputs.pguHeight};
         if (limitToFive) {
             walker.Walk(fillWalk);
         } else {

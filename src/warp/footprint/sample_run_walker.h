@@ -15,14 +15,14 @@ namespace qor {
 
 // Samples of a PGU pixel from one input column, on input-row runs firstRun to lastRun (indices
 // into SampleRows::inputRowRuns): onFirst on the first, onLast on the last (when it is another),
-// and `lanes` times each run's length on those between: what `lanes` neighbouring columns add
+// and `members` times each run's length on those between: what `members` neighbouring columns add
 // whose runs of samples all start on the first input-row run and all end on the last.
 struct RowsOfRun {
     std::uint32_t firstRun;
     std::uint32_t lastRun;
     std::uint64_t onFirst;
     std::uint64_t onLast;
-    std::uint32_t lanes;
+    std::uint32_t members;
 };
 
 // The input-row runs of samples first to end - 1 of one column.
@@ -34,6 +34,15 @@ inline RowsOfRun RowsOfSamples(const SampleRows& rows, std::uint32_t first, std:
     }
     return {firstRun, last.run, rows.inputRowRuns[firstRun].end - first, last.place + 1u, 1};
 }
+
+// The destination columns x0 to x1 and rows y0 to y1 (categories: W or H beyond the PGU) that
+// some samples of a row segment may reach.
+struct DestinationBox {
+    std::uint32_t x0;
+    std::uint32_t x1;
+    std::uint32_t y0;
+    std::uint32_t y1;
+};
 
 // Every column of samples through every row segment, found run by run: within a row segment a
 // column's destination column and row are each monotone in v (the fast engine's lines through the
@@ -51,8 +60,9 @@ class SampleRunWalker {
 
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
     // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
-    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there);
-    // stops at the first false.
+    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there)
+    // and for row segments whose destinations lie where !visit.Reaches(box); stops at the first
+    // false.
     template <class Visit> bool Walk(Visit& visit) const {
         const float step = std::bit_cast<float>(kSampleStepBits);
         float u = 0.0f;
@@ -65,7 +75,8 @@ class SampleRunWalker {
                     SegmentLines lines{};
                     MakeGroupLines(frame_, CornersOf(column, segment), segment, &column.tx, 1,
                                    &lines);
-                    if (!WalkLines(lines, column.ix, segment.first, segment.end, visit)) {
+                    if (visit.Reaches(BoxOf(&lines, 1)) &&
+                        !WalkLines(lines, column.ix, segment.first, segment.end, visit)) {
                         return false;
                     }
                 }
@@ -116,10 +127,10 @@ class SampleRunWalker {
         }
     };
 
-    // Which way a group goes through a row segment: across the destination rows (Y major), or
-    // across the destination columns where its columns run along the PGU's rows (X major, a
-    // picture turned a quarter). In the code of the group the major line's categories are "rows"
-    // and the other's "columns"; pixel = row x majorStride + column x minorStride.
+    // Which way a column group goes through a row segment: across the destination rows (Y major),
+    // or across the destination columns where its columns run along the PGU's rows (X major, a
+    // picture turned a quarter). In the walk's code the major line's categories are
+    // "rows" and the other's "columns"; pixel = row x majorStride + column x minorStride.
     struct GroupAxes {
         std::uint32_t majorOutside;
         std::uint32_t minorOutside;
@@ -127,9 +138,9 @@ class SampleRunWalker {
         std::size_t minorStride;
     };
 
-    // One column of a group through one row segment, row by row: its two lines, where its
-    // current row starts, its column there and the sample where that column next changes.
-    struct Lane {
+    // One column of a column group (a member) through one row segment, row by row: its two lines,
+    // where its current row starts, its column there and the sample where that column next changes.
+    struct Member {
         const AxisLine* major;
         const AxisLine* minor;
         std::uint32_t start;
@@ -138,11 +149,11 @@ class SampleRunWalker {
         std::uint32_t changeX;
     };
 
-    // The lanes of one row that keep one destination column through it, side by side: how many,
+    // The members of one row that keep one destination column through it, side by side: how many,
     // the sums of their runs' starts and ends, and the lowest and highest of each.
-    struct LanesTogether {
+    struct MembersTogether {
         std::uint32_t ox = 0;
-        std::uint32_t lanes = 0;
+        std::uint32_t members = 0;
         std::uint64_t starts = 0;
         std::uint64_t ends = 0;
         std::uint32_t lowestStart = 0;
@@ -151,17 +162,65 @@ class SampleRunWalker {
         std::uint32_t highestEnd = 0;
 
         void Add(std::uint32_t start, std::uint32_t end) {
-            if (lanes == 0) {
+            if (members == 0) {
                 lowestStart = highestStart = start;
                 lowestEnd = highestEnd = end;
             }
-            ++lanes;
+            ++members;
             starts += start;
             ends += end;
             lowestStart = std::min(lowestStart, start);
             highestStart = std::max(highestStart, start);
             lowestEnd = std::min(lowestEnd, end);
             highestEnd = std::max(highestEnd, end);
+        }
+    };
+
+    // The destination columns of a column group's members while none changes: how many members
+    // each, whether every member's row starts at one sample, and the first sample where some
+    // member's column changes.
+    struct MemberColumns {
+        std::uint32_t ox[ColumnGroup::kCapacity];
+        std::uint32_t members[ColumnGroup::kCapacity];
+        std::uint32_t count = 0;
+        bool sameStart = false;
+        std::uint32_t nextChange = 0;
+
+        // Of the members that keep their column up to sample keptTo.
+        void Find(const Member* all, std::uint32_t memberCount, std::uint32_t width,
+                  std::uint32_t keptTo = 0) {
+            count = 0;
+            sameStart = true;
+            nextChange = all[0].changeX;
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                sameStart = sameStart && all[k].start == all[0].start;
+                nextChange = std::min(nextChange, all[k].changeX);
+                if (all[k].ox >= width || all[k].changeX < keptTo) {
+                    continue;
+                }
+                if (count != 0 && ox[count - 1u] == all[k].ox) {
+                    ++members[count - 1u];
+                } else {
+                    ox[count] = all[k].ox;
+                    members[count++] = 1;
+                }
+            }
+        }
+
+        // The same samples of every member, to each destination column of row `row`.
+        template <class Visit>
+        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix,
+                   const RowsOfRun& oneMember, Visit& visit) const {
+            for (std::uint32_t c = 0; c < count; ++c) {
+                RowsOfRun rows = oneMember;
+                rows.onFirst *= members[c];
+                rows.onLast *= members[c];
+                rows.members = members[c];
+                if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
+                    return false;
+                }
+            }
+            return true;
         }
     };
 
@@ -188,17 +247,20 @@ class SampleRunWalker {
         SegmentLines lines[ColumnGroup::kCapacity];
         MakeGroupLines(frame_, CornersOf(group.columns[0], segment), segment, tx, group.count,
                        lines);
-        // The lanes that go row by row together: inside the PGU somewhere, rows in the first such
-        // lane's direction, fewer boundaries than samples. The others go on their own.
-        Lane lanes[ColumnGroup::kCapacity];
-        std::uint32_t laneCount = 0;
+        if (!visit.Reaches(BoxOf(lines, group.count))) {
+            return true;
+        }
+        // The members that go row by row together: inside the PGU somewhere, rows in the first such
+        // member's direction, fewer boundaries than samples. The others go on their own.
+        Member members[ColumnGroup::kCapacity];
+        std::uint32_t memberCount = 0;
         bool rising = true;
         bool majorY = true;
         for (std::uint32_t k = 0; k < group.count; ++k) {
             if (Outside(lines[k])) {
                 continue;
             }
-            if (laneCount == 0) {
+            if (memberCount == 0) {
                 majorY = lines[k].y.changes >= lines[k].x.changes;
                 rising = (majorY ? lines[k].y : lines[k].x).rising;
             }
@@ -211,22 +273,21 @@ class SampleRunWalker {
                 }
                 continue;
             }
-            lanes[laneCount++] = {
+            members[memberCount++] = {
                 &major, &minor,
                 first,  minor.firstCategory,
                 0,      minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end};
         }
-        if (laneCount == 0) {
+        if (memberCount == 0) {
             return true;
         }
-        const GroupAxes axes = majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
-                                      : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
-        // The rows the lanes cross inside the PGU, in their direction: rising from the lowest
+        const GroupAxes axes = AxesOf(majorY);
+        // The rows the members cross inside the PGU, in their direction: rising from the lowest
         // first row, falling from the highest (or H - 1).
-        std::uint32_t y = lanes[0].major->firstCategory;
-        std::uint32_t lastY = LastRow(*lanes[0].major);
-        for (std::uint32_t k = 1; k < laneCount; ++k) {
-            const AxisLine& lineY = *lanes[k].major;
+        std::uint32_t y = members[0].major->firstCategory;
+        std::uint32_t lastY = LastRow(*members[0].major);
+        for (std::uint32_t k = 1; k < memberCount; ++k) {
+            const AxisLine& lineY = *members[k].major;
             y = rising ? std::min(y, lineY.firstCategory) : std::max(y, lineY.firstCategory);
             lastY = rising ? std::max(lastY, LastRow(lineY)) : std::min(lastY, LastRow(lineY));
         }
@@ -234,65 +295,38 @@ class SampleRunWalker {
             lastY = std::min(lastY, axes.majorOutside - 1u);
         } else {
             y = std::min(y, axes.majorOutside - 1u);
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                lanes[k].start = StartOfRow(*lanes[k].major, first, end, y);
-                MoveColumnTo(lanes[k], first, end, lanes[k].start);
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                members[k].start = StartOfRow(*members[k].major, first, end, y);
+                MoveColumnTo(members[k], first, end, members[k].start);
             }
         }
-        // A lane inside the PGU has a row inside it.
+        // A member inside the PGU has a row inside it.
         assert(rising ? y <= lastY : y >= lastY);
-        LaneColumns columns;
-        columns.Find(lanes, laneCount, axes.minorOutside);
-        LaneRowLines rowLines;
-        rowLines.Set(lanes, laneCount);
+        MemberColumns columns;
+        columns.Find(members, memberCount, axes.minorOutside);
+        MemberRowLines rowLines;
+        rowLines.Set(members, memberCount);
         for (;;) {
             const bool lastRow = y == lastY;
-            const std::uint32_t start = lanes[0].start;
-            // Nearly always every lane starts the row where the first does and leaves it where the
-            // first does: one visit per destination column, besides the lanes whose column
+            // Nearly always every member starts the row where the first does and leaves it where
+            // the first does: one visit per destination column, besides the members whose column
             // changes within the row, piece by piece.
             const std::uint32_t rowEnd =
                 lastRow && !rising
                     ? end
-                    : StartOfRow(*lanes[0].major, first, end, rising ? y + 1u : y - 1u);
+                    : StartOfRow(*members[0].major, first, end, rising ? y + 1u : y - 1u);
             if (columns.sameStart &&
                 ((lastRow && !rising) ||
                  AllLeaveAt(rowLines, first, end, rowEnd, rising ? y + 1u : y - 1u, rising))) {
-                const std::size_t row = std::size_t{y} * axes.majorStride;
-                const RowsOfRun oneLane =
-                    rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
-                if (columns.nextChange < rowEnd) {
-                    // A column changes after the lanes' start, so the row has samples.
-                    assert(rowEnd > start);
-                    LaneColumns staying;
-                    staying.Find(lanes, laneCount, axes.minorOutside, rowEnd);
-                    for (std::uint32_t k = 0; k < laneCount; ++k) {
-                        if (lanes[k].changeX < rowEnd &&
-                            !RowPieceByPiece(lanes[k], axes, ix, first, end, row, rowEnd, visit)) {
-                            return false;
-                        }
-                    }
-                    if (!staying.Count(row, axes.minorStride, ix, oneLane, visit)) {
-                        return false;
-                    }
-                } else if (rowEnd > start &&
-                           !columns.Count(row, axes.minorStride, ix, oneLane, visit)) {
+                if (!RowOfOneStart(members, memberCount, columns, axes, ix, first, end, y, rowEnd,
+                                   visit)) {
                     return false;
-                }
-                for (std::uint32_t k = 0; k < laneCount; ++k) {
-                    lanes[k].start = rowEnd;
-                }
-                if (columns.nextChange <= rowEnd && rowEnd < end) {
-                    for (std::uint32_t k = 0; k < laneCount; ++k) {
-                        MoveColumnTo(lanes[k], first, end, rowEnd);
-                    }
-                    columns.Find(lanes, laneCount, axes.minorOutside);
                 }
             } else {
-                if (!GroupRow(lanes, laneCount, axes, ix, first, end, y, lastRow, visit)) {
+                if (!GroupRow(members, memberCount, axes, ix, first, end, y, lastRow, visit)) {
                     return false;
                 }
-                columns.Find(lanes, laneCount, axes.minorOutside);
+                columns.Find(members, memberCount, axes.minorOutside);
             }
             if (lastRow) {
                 return true;
@@ -301,26 +335,66 @@ class SampleRunWalker {
         }
     }
 
-    // The lanes' row lines side by side, four to a vector (the last vector filled with the first
-    // lane's), to test where they all leave a row in one pass.
-    struct LaneRowLines {
+    // Row y where every member starts at one sample and leaves at rowEnd: the members of each
+    // destination column counted at once, those whose column changes within the row piece by
+    // piece.
+    template <class Visit>
+    bool RowOfOneStart(Member* members, std::uint32_t memberCount, MemberColumns& columns,
+                       const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
+                       std::uint32_t end, std::uint32_t y, std::uint32_t rowEnd,
+                       Visit& visit) const {
+        const std::uint32_t start = members[0].start;
+        const std::size_t row = std::size_t{y} * axes.majorStride;
+        const RowsOfRun oneMember =
+            rowEnd > start ? RowsOfSamples(rows_, start, rowEnd) : RowsOfRun{};
+        bool fits = true;
+        if (columns.nextChange < rowEnd) {
+            // A column changes after the members' start, so the row has samples.
+            assert(rowEnd > start);
+            MemberColumns staying;
+            staying.Find(members, memberCount, axes.minorOutside, rowEnd);
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                if (members[k].changeX < rowEnd) {
+                    fits = RowPieceByPiece(members[k], axes, ix, first, end, row, rowEnd, visit) &&
+                           fits;
+                }
+            }
+            fits = staying.Count(row, axes.minorStride, ix, oneMember, visit) && fits;
+        } else if (rowEnd > start) {
+            fits = columns.Count(row, axes.minorStride, ix, oneMember, visit);
+        }
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            members[k].start = rowEnd;
+        }
+        if (columns.nextChange <= rowEnd && rowEnd < end) {
+            for (std::uint32_t k = 0; k < memberCount; ++k) {
+                MoveColumnTo(members[k], first, end, rowEnd);
+            }
+            columns.Find(members, memberCount, axes.minorOutside);
+        }
+        return fits;
+    }
+
+    // The members' row lines side by side, four to a vector (the last vector filled with the first
+    // member's), to test where they all leave a row in one pass.
+    struct MemberRowLines {
         alignas(16) float d[ColumnGroup::kCapacity];
         alignas(16) float l[ColumnGroup::kCapacity];
         std::uint32_t quads = 0;
         float scale = 0.0f;
 
-        void Set(const Lane* lanes, std::uint32_t laneCount) {
-            quads = (laneCount + 3u) / 4u;
-            scale = lanes[0].major->scale;
+        void Set(const Member* members, std::uint32_t memberCount) {
+            quads = (memberCount + 3u) / 4u;
+            scale = members[0].major->scale;
             for (std::uint32_t k = 0; k < 4u * quads; ++k) {
-                const AxisLine& line = *lanes[k < laneCount ? k : 0].major;
+                const AxisLine& line = *members[k < memberCount ? k : 0].major;
                 d[k] = line.d;
                 l[k] = line.l;
             }
         }
 
-        // Whether every lane's position is short of `target` at weight `before` and past it at
-        // `at`, in the lanes' direction: each lane leaves its row at that sample.
+        // Whether every member's position is short of `target` at weight `before` and past it at
+        // `at`, in the members' direction: each member leaves its row at that sample.
         bool AllLeave(float before, float at, float target, bool rising) const {
             const lanes::Float4 t = lanes::SplatFloat(target);
             const lanes::Float4 factor = lanes::SplatFloat(scale);
@@ -343,9 +417,9 @@ class SampleRunWalker {
         }
     };
 
-    // Whether every lane leaves its row at sample rowEnd for row `next`: its position short of
+    // Whether every member leaves its row at sample rowEnd for row `next`: its position short of
     // the boundary at the sample before, past it at rowEnd.
-    bool AllLeaveAt(const LaneRowLines& lines, std::uint32_t first, std::uint32_t end,
+    bool AllLeaveAt(const MemberRowLines& lines, std::uint32_t first, std::uint32_t end,
                     std::uint32_t rowEnd, std::uint32_t next, bool rising) const {
         if (rowEnd == end || rowEnd == first) {
             return false;
@@ -354,87 +428,43 @@ class SampleRunWalker {
         return lines.AllLeave(ty()[rowEnd - 1u], ty()[rowEnd], target, rising);
     }
 
-    // The destination columns of a group's lanes while none changes: how many lanes each, whether
-    // every lane's row starts at one sample, and the first sample where some lane's column changes.
-    struct LaneColumns {
-        std::uint32_t ox[ColumnGroup::kCapacity];
-        std::uint32_t lanes[ColumnGroup::kCapacity];
-        std::uint32_t count = 0;
-        bool sameStart = false;
-        std::uint32_t nextChange = 0;
-
-        // Of the lanes that keep their column up to sample keptTo.
-        void Find(const Lane* all, std::uint32_t laneCount, std::uint32_t width,
-                  std::uint32_t keptTo = 0) {
-            count = 0;
-            sameStart = true;
-            nextChange = all[0].changeX;
-            for (std::uint32_t k = 0; k < laneCount; ++k) {
-                sameStart = sameStart && all[k].start == all[0].start;
-                nextChange = std::min(nextChange, all[k].changeX);
-                if (all[k].ox >= width || all[k].changeX < keptTo) {
-                    continue;
-                }
-                if (count != 0 && ox[count - 1u] == all[k].ox) {
-                    ++lanes[count - 1u];
-                } else {
-                    ox[count] = all[k].ox;
-                    lanes[count++] = 1;
-                }
-            }
-        }
-
-        // The same samples of every lane, to each destination column of row `row`.
-        template <class Visit>
-        bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneLane,
-                   Visit& visit) const {
-            for (std::uint32_t c = 0; c < count; ++c) {
-                RowsOfRun rows = oneLane;
-                rows.onFirst *= lanes[c];
-                rows.onLast *= lanes[c];
-                rows.lanes = lanes[c];
-                if (!visit.Rows(row + ox[c] * stride, ix, rows)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-    };
-
-    // Row y of every lane. Lanes keeping one destination column through the row are taken
+    // Row y of every member. Members keeping one destination column through the row are taken
     // together while they come one after another.
     template <class Visit>
-    bool GroupRow(Lane* lanes, std::uint32_t laneCount, const GroupAxes& axes, std::uint32_t ix,
-                  std::uint32_t first, std::uint32_t end, std::uint32_t y, bool lastRow,
-                  Visit& visit) const {
+    bool GroupRow(Member* members, std::uint32_t memberCount, const GroupAxes& axes,
+                  std::uint32_t ix, std::uint32_t first, std::uint32_t end, std::uint32_t y,
+                  bool lastRow, Visit& visit) const {
         std::uint32_t rowEnds[ColumnGroup::kCapacity];
         bool joined[ColumnGroup::kCapacity];
-        LanesTogether together;
+        MembersTogether together;
         std::uint32_t firstJoined = 0;
         const std::size_t row = std::size_t{y} * axes.majorStride;
         const auto flush = [&](std::uint32_t upTo) {
             RowsOfRun counted{};
-            if (together.lanes == 0) {
+            if (together.members == 0) {
                 return true;
             }
             const std::uint32_t ox = together.ox;
-            const bool common = CommonRows(together, counted);
-            together = LanesTogether{};
+            const bool common = SharedInputRows(together, counted);
+            together = MembersTogether{};
             if (common) {
                 return visit.Rows(row + ox * axes.minorStride, ix, counted);
             }
-            // Not on common input-row runs: each lane on its own.
+            // Not on common input-row runs: each member on its own.
+            bool fits = true;
             for (std::uint32_t k = firstJoined; k < upTo; ++k) {
-                if (joined[k] &&
-                    !visit.Run(row + ox * axes.minorStride, ix, lanes[k].start, rowEnds[k])) {
-                    return false;
+                if (joined[k]) {
+                    fits =
+                        visit.Run(row + ox * axes.minorStride, ix, members[k].start, rowEnds[k]) &&
+                        fits;
                 }
             }
-            return true;
+            return fits;
         };
-        for (std::uint32_t k = 0; k < laneCount; ++k) {
-            Lane& lane = lanes[k];
-            const AxisLine& lineY = *lane.major;
+        bool fits = true;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            Member& member = members[k];
+            const AxisLine& lineY = *member.major;
             // Past the last row rising, the line leaves the PGU (or the segment ends); falling, the
             // segment ends.
             const std::uint32_t rowEnd =
@@ -443,68 +473,65 @@ class SampleRunWalker {
                     : StartOfRow(lineY, first, end, lineY.rising ? y + 1u : y - 1u);
             rowEnds[k] = rowEnd;
             joined[k] =
-                rowEnd > lane.start && lane.changeX >= rowEnd && lane.ox < axes.minorOutside;
+                rowEnd > member.start && member.changeX >= rowEnd && member.ox < axes.minorOutside;
             if (joined[k]) {
-                if (together.lanes != 0 && together.ox != lane.ox && !flush(k)) {
-                    return false;
+                if (together.members != 0 && together.ox != member.ox) {
+                    fits = flush(k) && fits;
                 }
-                if (together.lanes == 0) {
-                    together.ox = lane.ox;
+                if (together.members == 0) {
+                    together.ox = member.ox;
                     firstJoined = k;
                 }
-                together.Add(lane.start, rowEnd);
-            } else if (rowEnd > lane.start &&
-                       !RowPieceByPiece(lane, axes, ix, first, end, row, rowEnd, visit)) {
-                return false;
+                together.Add(member.start, rowEnd);
+            } else if (rowEnd > member.start) {
+                fits = RowPieceByPiece(member, axes, ix, first, end, row, rowEnd, visit) && fits;
             }
         }
-        if (!flush(laneCount)) {
-            return false;
+        fits = flush(memberCount) && fits;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            members[k].start = rowEnds[k];
+            MoveColumnTo(members[k], first, end, rowEnds[k]);
         }
-        for (std::uint32_t k = 0; k < laneCount; ++k) {
-            lanes[k].start = rowEnds[k];
-            MoveColumnTo(lanes[k], first, end, rowEnds[k]);
-        }
-        return true;
+        return fits;
     }
 
-    // A lane's row whose destination column changes within it (or lies outside the PGU).
+    // A member's row whose destination column changes within it (or lies outside the PGU).
     template <class Visit>
-    bool RowPieceByPiece(Lane& lane, const GroupAxes& axes, std::uint32_t ix, std::uint32_t first,
-                         std::uint32_t end, std::size_t row, std::uint32_t rowEnd,
-                         Visit& visit) const {
-        std::uint32_t j = lane.start;
+    bool RowPieceByPiece(Member& member, const GroupAxes& axes, std::uint32_t ix,
+                         std::uint32_t first, std::uint32_t end, std::size_t row,
+                         std::uint32_t rowEnd, Visit& visit) const {
+        std::uint32_t j = member.start;
         for (;;) {
-            const std::uint32_t pieceEnd = std::min(lane.changeX, rowEnd);
-            if (pieceEnd > j && lane.ox < axes.minorOutside &&
-                !visit.Run(row + lane.ox * axes.minorStride, ix, j, pieceEnd)) {
+            const std::uint32_t pieceEnd = std::min(member.changeX, rowEnd);
+            if (pieceEnd > j && member.ox < axes.minorOutside &&
+                !visit.Run(row + member.ox * axes.minorStride, ix, j, pieceEnd)) {
                 return false;
             }
             if (pieceEnd == rowEnd) {
                 return true;
             }
             j = pieceEnd;
-            MoveColumnTo(lane, first, end, j);
+            MoveColumnTo(member, first, end, j);
         }
     }
 
-    // The input rows of lanes whose runs all start on one input-row run and all end on one;
+    // The input rows of members whose runs all start on one input-row run and all end on one;
     // false where they do not.
-    bool CommonRows(const LanesTogether& together, RowsOfRun& counted) const {
+    bool SharedInputRows(const MembersTogether& together, RowsOfRun& counted) const {
         const std::uint32_t firstRun = rows_.sampleRuns[together.lowestStart].run;
         const std::uint32_t lastRun = rows_.sampleRuns[together.highestEnd - 1u].run;
         if (rows_.sampleRuns[together.highestStart].run != firstRun ||
             rows_.sampleRuns[together.lowestEnd - 1u].run != lastRun) {
             return false;
         }
-        counted = {firstRun, lastRun, together.ends - together.starts, 0, together.lanes};
+        counted = {firstRun, lastRun, together.ends - together.starts, 0, together.members};
         if (lastRun != firstRun) {
-            // Each lane from its start to the end of the first run, and from the start of the last
-            // run (the end of the one before) to its end.
-            counted.onFirst =
-                std::uint64_t{together.lanes} * rows_.inputRowRuns[firstRun].end - together.starts;
+            // Each member from its start to the end of the first run, and from the start of the
+            // last run (the end of the one before) to its end.
+            counted.onFirst = std::uint64_t{together.members} * rows_.inputRowRuns[firstRun].end -
+                              together.starts;
             counted.onLast = together.ends -
-                             std::uint64_t{together.lanes} * rows_.inputRowRuns[lastRun - 1u].end;
+                             std::uint64_t{together.members} * rows_.inputRowRuns[lastRun - 1u].end;
         }
         return true;
     }
@@ -524,15 +551,30 @@ class SampleRunWalker {
 
     static std::uint32_t LastRow(const AxisLine& line) { return line.CategoryAfter(line.changes); }
 
-    // The lane's destination column at sample j and where it next changes.
-    void MoveColumnTo(Lane& lane, std::uint32_t first, std::uint32_t end, std::uint32_t j) const {
-        const AxisLine& lineX = *lane.minor;
-        while (lane.changeX <= j && lane.changeX < end) {
-            lane.ox = lineX.CategoryAfter(++lane.passedX);
-            lane.changeX = lane.passedX < lineX.changes
-                               ? Boundary(lineX, ty(), first, end, lane.passedX + 1u)
-                               : end;
+    // The member's destination column at sample j and where it next changes.
+    void MoveColumnTo(Member& member, std::uint32_t first, std::uint32_t end,
+                      std::uint32_t j) const {
+        const AxisLine& lineX = *member.minor;
+        while (member.changeX <= j && member.changeX < end) {
+            member.ox = lineX.CategoryAfter(++member.passedX);
+            member.changeX = member.passedX < lineX.changes
+                                 ? Boundary(lineX, ty(), first, end, member.passedX + 1u)
+                                 : end;
         }
+    }
+
+    // Where the lines of `count` columns through one row segment may take its samples.
+    static DestinationBox BoxOf(const SegmentLines* lines, std::uint32_t count) {
+        DestinationBox box{~0u, 0, ~0u, 0};
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t xFirst = lines[k].x.firstCategory;
+            const std::uint32_t xLast = LastRow(lines[k].x);
+            const std::uint32_t yFirst = lines[k].y.firstCategory;
+            const std::uint32_t yLast = LastRow(lines[k].y);
+            box = {std::min({box.x0, xFirst, xLast}), std::max({box.x1, xFirst, xLast}),
+                   std::min({box.y0, yFirst, yLast}), std::max({box.y1, yFirst, yLast})};
+        }
+        return box;
     }
 
     bool Outside(const SegmentLines& lines) const {
@@ -540,50 +582,57 @@ class SampleRunWalker {
                (lines.y.changes == 0 && lines.y.firstCategory == in_.pguHeight);
     }
 
-    // One column through one row segment [first, end), run by run.
+    // One column through one row segment [first, end), run by run, across the rows of the line
+    // that crosses more categories (GroupAxes: the destination rows, or the columns where the
+    // column runs along the PGU's rows).
     template <class Visit>
     bool WalkLines(const SegmentLines& lines, std::uint32_t ix, std::uint32_t first,
                    std::uint32_t end, Visit& visit) const {
-        const AxisLine& lineX = lines.x;
-        const AxisLine& lineY = lines.y;
         if (Outside(lines)) {
             return true;
         }
-        if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
-            return SampleBySample(lineX, lineY, ix, first, end, visit);
+        if (lines.x.changes + std::uint64_t{lines.y.changes} >= end - first) {
+            return SampleBySample(lines.x, lines.y, ix, first, end, visit);
         }
+        const bool majorY = lines.y.changes >= lines.x.changes;
+        const AxisLine& major = majorY ? lines.y : lines.x;
+        const AxisLine& minor = majorY ? lines.x : lines.y;
+        const GroupAxes axes = AxesOf(majorY);
         // The next boundary of each line past sample j, and the categories before it.
-        std::uint32_t passedX = 0;
-        std::uint32_t passedY = 0;
-        std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory;
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty(), first, end, 1) : end;
-        std::uint32_t changeY = lineY.changes != 0 ? Boundary(lineY, ty(), first, end, 1) : end;
+        std::uint32_t passedColumns = 0;
+        std::uint32_t passedRows = 0;
+        std::uint32_t column = minor.firstCategory;
+        std::uint32_t row = major.firstCategory;
+        std::uint32_t changeColumn =
+            minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end;
+        std::uint32_t changeRow = major.changes != 0 ? Boundary(major, ty(), first, end, 1) : end;
         std::uint32_t j = first;
         for (;;) {
-            // Runs that would add nothing are passed over: where the destination column lies
-            // outside the PGU, and the rows of pixels that take no more samples.
-            const std::uint32_t passTo = PassOver(lineY, ox, oy, j, changeX, first, end, visit);
+            // Runs that would add nothing are passed over: where the column lies outside the
+            // PGU, and the rows of pixels that take no more samples.
+            const std::uint32_t passTo =
+                PassOver(major, axes, column, row, j, changeColumn, first, end, visit);
             if (passTo > j) {
                 j = passTo;
                 if (j == end) {
                     return true;
                 }
-                while (changeX <= j) {
-                    ox = lineX.CategoryAfter(++passedX);
-                    changeX = passedX < lineX.changes
-                                  ? Boundary(lineX, ty(), first, end, passedX + 1u)
-                                  : end;
+                while (changeColumn <= j) {
+                    column = minor.CategoryAfter(++passedColumns);
+                    changeColumn = passedColumns < minor.changes
+                                       ? Boundary(minor, ty(), first, end, passedColumns + 1u)
+                                       : end;
                 }
-                oy = lineY.Category(lineY.At(ty()[j]));
-                passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
-                changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
+                row = major.Category(major.At(ty()[j]));
+                passedRows = major.rising ? row - major.firstCategory : major.firstCategory - row;
+                changeRow = passedRows < major.changes
+                                ? Boundary(major, ty(), first, end, passedRows + 1u)
+                                : end;
                 continue;
             }
-            const std::uint32_t runEnd = std::min(changeX, changeY);
-            if (runEnd > j && ox < in_.pguWidth && oy < in_.pguHeight &&
-                !visit.Run(std::size_t{oy} * in_.pguWidth + ox, ix, j, runEnd)) {
+            const std::uint32_t runEnd = std::min(changeColumn, changeRow);
+            if (runEnd > j && column < axes.minorOutside && row < axes.majorOutside &&
+                !visit.Run(row * axes.majorStride + column * axes.minorStride, ix, j, runEnd)) {
                 return false;
             }
             if (runEnd == end) {
@@ -591,42 +640,50 @@ class SampleRunWalker {
             }
             j = runEnd;
             // A line may pass several boundaries at one sample (it jumps a category).
-            while (changeX == j) {
-                ox = lineX.CategoryAfter(++passedX);
-                changeX =
-                    passedX < lineX.changes ? Boundary(lineX, ty(), first, end, passedX + 1u) : end;
+            while (changeColumn == j) {
+                column = minor.CategoryAfter(++passedColumns);
+                changeColumn = passedColumns < minor.changes
+                                   ? Boundary(minor, ty(), first, end, passedColumns + 1u)
+                                   : end;
             }
-            while (changeY == j) {
-                oy = lineY.CategoryAfter(++passedY);
-                changeY =
-                    passedY < lineY.changes ? Boundary(lineY, ty(), first, end, passedY + 1u) : end;
+            while (changeRow == j) {
+                row = major.CategoryAfter(++passedRows);
+                changeRow = passedRows < major.changes
+                                ? Boundary(major, ty(), first, end, passedRows + 1u)
+                                : end;
             }
         }
     }
 
-    // Where the walk of a column from sample j (destination column ox, row oy, the column kept
-    // up to pieceEnd) goes on when the runs from j add nothing: pieceEnd where the column lies
-    // outside the PGU, the start of the first row whose pixel still takes samples where pixel
-    // (ox, oy) takes none (pieceEnd where no row up to the piece's last does); j otherwise.
+    GroupAxes AxesOf(bool majorY) const {
+        return majorY ? GroupAxes{in_.pguHeight, in_.pguWidth, in_.pguWidth, 1}
+                      : GroupAxes{in_.pguWidth, in_.pguHeight, 1, in_.pguWidth};
+    }
+
+    // Where the walk of a column from sample j (in `column`, `row`, the column kept up to
+    // pieceEnd) goes on when the runs from j add nothing: pieceEnd where the column lies outside
+    // the PGU, the start of the first row whose pixel still takes samples where the pixel at
+    // `row` takes none (pieceEnd where no row up to the piece's last does); j otherwise.
     template <class Visit>
-    std::uint32_t PassOver(const AxisLine& lineY, std::uint32_t ox, std::uint32_t oy,
-                           std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t first,
-                           std::uint32_t end, Visit& visit) const {
-        if (ox >= in_.pguWidth) {
+    std::uint32_t PassOver(const AxisLine& major, const GroupAxes& axes, std::uint32_t column,
+                           std::uint32_t row, std::uint32_t j, std::uint32_t pieceEnd,
+                           std::uint32_t first, std::uint32_t end, Visit& visit) const {
+        if (column >= axes.minorOutside) {
             return pieceEnd;
         }
-        if (oy >= in_.pguHeight || !visit.Passes(std::size_t{oy} * in_.pguWidth + ox)) {
+        const std::size_t columnAt = column * axes.minorStride;
+        if (row >= axes.majorOutside || !visit.Passes(row * axes.majorStride + columnAt)) {
             return j;
         }
-        const std::uint32_t lastRow = lineY.Category(lineY.At(ty()[pieceEnd - 1u]));
-        std::uint32_t y = oy;
+        const std::uint32_t lastRow = major.Category(major.At(ty()[pieceEnd - 1u]));
+        std::uint32_t y = row;
         while (y != lastRow) {
-            y = lineY.rising ? y + 1u : y - 1u;
-            if (y >= in_.pguHeight) {
+            y = major.rising ? y + 1u : y - 1u;
+            if (y >= axes.majorOutside) {
                 return pieceEnd; // rising out of the PGU
             }
-            if (!visit.Passes(std::size_t{y} * in_.pguWidth + ox)) {
-                return StartOfRow(lineY, first, end, y);
+            if (!visit.Passes(y * axes.majorStride + columnAt)) {
+                return StartOfRow(major, first, end, y);
             }
         }
         return pieceEnd;
@@ -688,7 +745,7 @@ template <class Take> void TakeRows(const SampleRows& samples, const RowsOfRun& 
     }
     take(runs[rows.firstRun].iy, rows.onFirst);
     for (std::uint32_t run = rows.firstRun + 1u; run < rows.lastRun; ++run) {
-        take(runs[run].iy, std::uint64_t{rows.lanes} * (runs[run].end - runs[run - 1u].end));
+        take(runs[run].iy, std::uint64_t{rows.members} * (runs[run].end - runs[run - 1u].end));
     }
     take(runs[rows.lastRun].iy, rows.onLast);
 }
