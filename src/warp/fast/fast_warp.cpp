@@ -334,19 +334,6 @@ struct FastWarp {
             }
             return;
         }
-        if (axes.ColumnsFall()) {
-            // The lockstep readies the columns up to its lanes' last (and the one after it) where
-            // the columns rise; where they fall, the lanes' columns are made ready here.
-            std::uint32_t lowest = axes.ColumnCount();
-            std::uint32_t highest = 0;
-            for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-                const AxisLine& x = lines[lane].x;
-                const std::uint32_t last = x.CategoryAfter(x.changes);
-                lowest = std::min(lowest, std::min(x.firstCategory, last));
-                highest = std::max(highest, std::max(x.firstCategory, last));
-            }
-            PrepareColumns(sums, lowest, highest);
-        }
         const LockstepGroup lockstep{lines, group.count, first, end};
         const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
                                     axes.RowCount()};
