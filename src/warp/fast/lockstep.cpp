@@ -25,6 +25,9 @@ constexpr std::uint32_t kSlots = 16;
 // Column changes of all members within one stretch: a member's line is monotone and stays within
 // the group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepMembers * (kSlots - 1u);
+// The steady run's two slots as a mask from its low slot, and the high one's bit in it.
+constexpr std::uint32_t kPairSlots = 3u;
+constexpr std::uint32_t kPairHighSlot = 2u;
 // No slot: a slot number past every slot.
 constexpr std::uint32_t kNoSlot = kSlots;
 // The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
@@ -36,17 +39,21 @@ static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountU
 
 // The number of members set in a mask of up to 16 members, a byte at a time from a table (no
 // population-count instruction on the baseline).
+constexpr std::uint32_t kByteBits = 8;
+constexpr std::uint32_t kByteValues = 1u << kByteBits;
+constexpr std::uint32_t kByteMask = kByteValues - 1u;
 constexpr auto kBitsInByte = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (std::uint32_t byte = 1; byte < 256; ++byte) {
+    std::array<std::uint8_t, kByteValues> counts{};
+    for (std::uint32_t byte = 1; byte < kByteValues; ++byte) {
         counts[byte] = static_cast<std::uint8_t>(counts[byte >> 1] + (byte & 1u));
     }
     return counts;
 }();
-static_assert(kLockstepMembers <= 16);
+static_assert(kLockstepMembers <= 2u * kByteBits);
 
 std::uint32_t MembersIn(std::uint32_t mask) {
-    return std::uint32_t{kBitsInByte[mask & 0xFFu]} + kBitsInByte[(mask >> 8) & 0xFFu];
+    return std::uint32_t{kBitsInByte[mask & kByteMask]} +
+           kBitsInByte[(mask >> kByteBits) & kByteMask];
 }
 
 // A member count (below 2^16) as the factor Times takes.
@@ -129,7 +136,7 @@ class MemberSlots {
         membersIn_[pair.low] = pair.lowCount;
         membersIn_[pair.low + 1u] = pair.highCount;
         occupied_ = (pair.lowCount != 0 ? 1u << pair.low : 0u) |
-                    (pair.highCount != 0 ? 2u << pair.low : 0u);
+                    (pair.highCount != 0 ? kPairHighSlot << pair.low : 0u);
     }
 
   private:
@@ -670,7 +677,7 @@ template <bool kRising> class Lockstep {
         resumeLow_ = kNoSlot;
         const std::uint32_t high = low + 1u;
         const bool fits =
-            (inUse & ~(3u << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
+            (inUse & ~(kPairSlots << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
         return fits ? low : kNoSlot;
     }
 
