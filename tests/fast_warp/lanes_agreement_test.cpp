@@ -273,6 +273,12 @@ TEST(LanesAgreement, LanesRearranged) {
         EXPECT_EQ(sse2::Lane<0>(a.sse2Int), portable::Lane<0>(a.portableInt));
         EXPECT_EQ(sse2::Lane<1>(a.sse2Int), portable::Lane<1>(a.portableInt));
         EXPECT_EQ(sse2::Lane<3>(a.sse2Int), portable::Lane<3>(a.portableInt));
+        EXPECT_EQ(WordsOf(sse2::SpreadLane<0>(a.sse2Int)),
+                  WordsOf(portable::SpreadLane<0>(a.portableInt)));
+        EXPECT_EQ(WordsOf(sse2::SpreadLane<2>(a.sse2Int)),
+                  WordsOf(portable::SpreadLane<2>(a.portableInt)));
+        EXPECT_EQ(WordsOf(sse2::SpreadLane<3>(a.sse2Int)),
+                  WordsOf(portable::SpreadLane<3>(a.portableInt)));
 
         // Two floats from an address of any alignment.
         float unaligned[5];
@@ -419,7 +425,18 @@ TEST(LanesAgreement, BytesInAndOut) {
         portable::StoreHalfwordQuotients(portableBytes + 1, sums, factors);
         EXPECT_EQ(std::memcmp(sse2Bytes, portableBytes, sizeof sse2Bytes), 0);
         EXPECT_EQ(sse2Bytes[13], 0xA5);
+
+        // Two pixels and eight counts as 16-bit pairs, from bytes at any address; the pixels'
+        // lane 3 does not depend on the byte after them.
+        std::uint8_t bytes[12];
+        std::memcpy(bytes, cases[i].data(), sizeof bytes);
+        EXPECT_EQ(WordsOf(sse2::PixelPairs(bytes + 1)), WordsOf(portable::PixelPairs(bytes + 1)));
+        EXPECT_EQ(WordsOf(sse2::WidenedBytePairs(bytes + 3)),
+                  WordsOf(portable::WidenedBytePairs(bytes + 3)));
     }
+    const std::uint8_t pixels[7] = {1, 2, 3, 250, 251, 252, 99};
+    EXPECT_EQ(WordsOf(portable::PixelPairs(pixels)),
+              (Words{1u | 250u << 16, 2u | 251u << 16, 3u | 252u << 16, 1u | 1u << 16}));
 }
 
 } // namespace

@@ -47,6 +47,66 @@ struct ColumnRun {
     }
 };
 
+// The pieces of a column's segment [first, end) through a grid cell, in sample order, each the
+// samples in one destination column: samples Begin() to End() - 1, in column Column(), from row
+// FirstRow() to LastRow(). A piece ends at the X line's next boundary, which is found one piece
+// ahead, with the rows on either side of it (a piece's last and the next one's first) from one
+// vector evaluation, so that its search need not wait for the piece.
+class ColumnPieces {
+  public:
+    ColumnPieces(const AxisLine& x, const AxisLine& y, const float* ty, std::uint32_t first,
+                 std::uint32_t end)
+        : x_(x), y_(y), ty_(ty), first_(first), end_(end), begin_(first), column_(x.firstCategory),
+          firstRow_(y.firstCategory),
+          pieceEnd_(x.changes != 0 ? Boundary(x, ty, first, end, 1) : end),
+          around_(RowsAround(pieceEnd_)) {
+        LookAhead();
+    }
+
+    std::uint32_t Begin() const { return begin_; }
+    std::uint32_t End() const { return pieceEnd_; }
+    std::uint32_t Column() const { return column_; }
+    std::uint32_t FirstRow() const { return firstRow_; }
+    std::uint32_t LastRow() const { return around_.before; }
+    bool IsLast() const { return pieceEnd_ == end_; }
+
+    // On to the next piece; not after the last.
+    void Next() {
+        begin_ = pieceEnd_;
+        firstRow_ = around_.at;
+        column_ = x_.CategoryAfter(++passed_);
+        pieceEnd_ = nextEnd_;
+        around_ = nextAround_;
+        LookAhead();
+    }
+
+  private:
+    void LookAhead() {
+        nextEnd_ = passed_ + 1u < x_.changes ? Boundary(x_, ty_, first_, end_, passed_ + 2u) : end_;
+        nextAround_ = RowsAround(nextEnd_);
+    }
+
+    // The rows of the samples before and at a boundary (at the segment's end, the last row).
+    CategoryPair RowsAround(std::uint32_t boundary) const {
+        return boundary == end_ ? CategoryPair{y_.CategoryAfter(y_.changes), 0}
+                                : CategoriesAround(y_, ty_, boundary);
+    }
+
+    const AxisLine& x_;
+    const AxisLine& y_;
+    const float* ty_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t passed_ = 0; // the X line's boundaries before this piece
+    std::uint32_t begin_;
+    std::uint32_t column_;
+    std::uint32_t firstRow_;
+    std::uint32_t pieceEnd_;
+    CategoryPair around_;
+    std::uint32_t nextEnd_ = 0;
+    CategoryPair nextAround_{};
+};
+
 struct FastWarp {
     const WarpInputs& in;
     bool limitToFiveSamples;
@@ -70,6 +130,7 @@ struct FastWarp {
     void Column(const SampleColumn& column) {
         if (limitToFiveSamples && columnPixels.ix != column.ix) {
             SelectColumnPixels(columnPixels, rows, in, column.ix);
+            firstSamples = FirstSamplesOfColumn();
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -204,33 +265,14 @@ struct FastWarp {
         }
         // Pieces of one destination column, each cut into runs of one destination row.
         const RowStarts crossings(lineY, ty, first, end);
-        std::uint32_t j = first;
-        std::uint32_t passedX = 0;
-        std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory; // sample j's row
-        const auto rowsAround = [&](std::uint32_t change) {
-            // The rows on either side of a boundary: a piece's last and the next one's first.
-            return change == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
-                                 : CategoriesAround(lineY, ty, change);
-        };
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
-        CategoryPair around = rowsAround(changeX);
-        for (;;) {
-            // The next boundary is asked for first: its search need not wait for the piece.
-            const std::uint32_t nextChangeX =
-                passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
-            const CategoryPair nextAround = rowsAround(nextChangeX);
-            if (changeX > j && ox < axes.ColumnCount()) {
-                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, around.before);
+        for (ColumnPieces piece(lineX, lineY, ty, first, end);; piece.Next()) {
+            if (piece.End() > piece.Begin() && piece.Column() < axes.ColumnCount()) {
+                ColumnPiece(lineY, crossings, first, end, piece.Begin(), piece.End(),
+                            piece.Column(), piece.FirstRow(), piece.LastRow());
             }
-            if (changeX == end) {
+            if (piece.IsLast()) {
                 return;
             }
-            j = changeX;
-            oy = around.at;
-            ox = lineX.CategoryAfter(++passedX);
-            changeX = nextChangeX;
-            around = nextAround;
         }
     }
 
@@ -291,19 +333,6 @@ struct FastWarp {
                 FollowSegment(lines[lane].x, lines[lane].y, first, end);
             }
             return;
-        }
-        if (axes.ColumnsFall()) {
-            // The lockstep readies the columns up to its lanes' last (and the one after it) where
-            // the columns rise; where they fall, the lanes' columns are made ready here.
-            std::uint32_t lowest = axes.ColumnCount();
-            std::uint32_t highest = 0;
-            for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-                const AxisLine& x = lines[lane].x;
-                const std::uint32_t last = x.CategoryAfter(x.changes);
-                lowest = std::min(lowest, std::min(x.firstCategory, last));
-                highest = std::max(highest, std::max(x.firstCategory, last));
-            }
-            PrepareColumns(sums, lowest, highest);
         }
         const LockstepGroup lockstep{lines, group.count, first, end};
         const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
@@ -405,6 +434,9 @@ struct FastWarp {
                 rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
 
+    // Under "Nearest", those of the input column selected last.
+    FirstSamples firstSamples{};
+
     // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
     // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
     // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
@@ -422,7 +454,7 @@ struct FastWarp {
             pieceEnd = crossings.Into<kRising>(outside);
             lastY = outside - 1u;
         }
-        const FirstSamples fill = FirstSamplesOfColumn();
+        const FirstSamples fill = firstSamples;
         const std::size_t columnStart = ColumnStart(sums, ox);
         const NearestRows<kRising> piece{fill, crossings, columnStart, columnStart + lastY,
                                          pieceEnd};
@@ -510,7 +542,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            FirstSamplesOfColumn().Add(first, end, pixel);
+            firstSamples.Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
@@ -557,6 +589,72 @@ bool FitsWorkingMemory(const FastWarpSizes& sizes) {
     return sizes.fastBytes <= kReferenceBytesPerPixel * sizes.pixelCount;
 }
 
+// What one warp of the fast engine allocates.
+struct EngineMemory {
+    SampleRows rows;
+    ColumnPrefix prefix; // under "Bilinear"
+    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
+    // no prefix sums.
+    ColumnPixels columnPixels;
+    PixelSums sums;
+    std::unique_ptr<CellCorners[]> corners;      // per row segment
+    std::unique_ptr<FourCells[]> cells;          // per four row segments
+    std::unique_ptr<SegmentLines[]> columnLines; // per row segment
+
+    // False when some of it cannot be had.
+    bool Allocate(const WarpInputs& inputs, std::int32_t algorithm, const DestinationAxes& axes,
+                  const FastWarpSizes& sizes) {
+        const bool firstSamplesOnly = TakesFirstSamplesOnly(algorithm);
+        corners.reset(new (std::nothrow) CellCorners[RowSegmentCapacity(inputs)]);
+        cells.reset(new (std::nothrow) FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
+        columnLines.reset(new (std::nothrow) SegmentLines[RowSegmentCapacity(inputs)]);
+        return corners && cells && columnLines && BuildSampleRows(inputs, rows) &&
+               (firstSamplesOnly ? AllocateColumnPixels(columnPixels, inputs)
+                                 : AllocateColumnPrefix(prefix, inputs, rows)) &&
+               AllocatePixelSums(sums, axes, sizes.ringColumns,
+                                 std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
+                                 firstSamplesOnly);
+    }
+};
+
+// Every column of samples in increasing u: under "Nearest" one by one; under "Bilinear" those
+// that read one input column between the same grid columns gathered into a run that goes through
+// the cells in groups. Once the columns leave a grid column, the engine columns no later sample
+// reaches are averaged.
+void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::uint8_t* output) {
+    const WarpInputs& inputs = warp.in;
+    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
+    const float step = std::bit_cast<float>(kSampleStepBits);
+    std::uint32_t gridColumn = 0;
+    ColumnRun run;
+    const auto followRun = [&] {
+        if (run.count != 0) {
+            warp.FollowRun(run);
+            run.count = 0;
+        }
+    };
+    float u = 0.0f;
+    do {
+        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
+        if (column.c0 != gridColumn) {
+            // Every column before it has been followed, the run included.
+            followRun();
+            gridColumn = column.c0;
+            WriteAverages(warp.sums, FinishedBefore(finished, gridColumn, warp.axes), output);
+        }
+        if (!warp.limitToFiveSamples && !run.Takes(column)) {
+            followRun();
+        }
+        if (!warp.limitToFiveSamples && run.Takes(column)) {
+            run.columns[run.count++] = column;
+        } else {
+            warp.Column(column);
+        }
+        u = u + step;
+    } while (pguWidthF > u);
+    followRun();
+}
+
 } // namespace
 
 std::uint64_t FastWarpWorkingBytes(const WarpInputs& inputs, std::int32_t algorithm) {
@@ -593,68 +691,22 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
         return 0;
     }
 
-    SampleRows rows;
-    ColumnPrefix prefix;
-    PixelSums sums;
-    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
-    // no prefix sums.
-    ColumnPixels columnPixels;
-    std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
-                                               CellCorners[RowSegmentCapacity(inputs)]);
-    std::unique_ptr<FourCells[]> cells(new (std::nothrow)
-                                           FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
-    std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
-                                                    SegmentLines[RowSegmentCapacity(inputs)]);
-    if (!corners || !cells || !columnLines || !BuildSampleRows(inputs, rows) ||
-        (TakesFirstSamplesOnly(algorithm) && !AllocateColumnPixels(columnPixels, inputs)) ||
-        (!TakesFirstSamplesOnly(algorithm) && !AllocateColumnPrefix(prefix, inputs, rows)) ||
-        !AllocatePixelSums(sums, axes, sizes.ringColumns,
-                           std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
-                           TakesFirstSamplesOnly(algorithm))) {
+    EngineMemory memory;
+    if (!memory.Allocate(inputs, algorithm, axes, sizes)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
-
-    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
-    FastWarp warp{inputs,       TakesFirstSamplesOnly(algorithm),
-                  axes,         rows,
-                  prefix,       sums,
-                  columnPixels, corners.get(),
-                  cells.get(),  columnLines.get()};
-    const float step = std::bit_cast<float>(kSampleStepBits);
-    std::uint32_t gridColumn = 0;
-    ColumnRun run;
-    float u = 0.0f;
-    do {
-        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
-        if (column.c0 != gridColumn) {
-            // Every column before it has been followed, the run included.
-            if (run.count != 0) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            gridColumn = column.c0;
-            WriteAverages(sums, FinishedBefore(finished, gridColumn, axes), output);
-        }
-        if (TakesFirstSamplesOnly(algorithm)) {
-            warp.Column(column);
-        } else {
-            if (run.count != 0 && !run.Takes(column)) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            if (run.Takes(column)) {
-                run.columns[run.count++] = column;
-            } else {
-                warp.Column(column);
-            }
-        }
-        u = u + step;
-    } while (pguWidthF > u);
-    if (run.count != 0) {
-        warp.FollowRun(run);
-    }
-
-    WriteAverages(sums, axes.ColumnCount(), output);
+    FastWarp warp{inputs,
+                  TakesFirstSamplesOnly(algorithm),
+                  axes,
+                  memory.rows,
+                  memory.prefix,
+                  memory.sums,
+                  memory.columnPixels,
+                  memory.corners.get(),
+                  memory.cells.get(),
+                  memory.columnLines.get()};
+    SweepSampleColumns(warp, finished, output);
+    WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;
 }
 

@@ -25,6 +25,9 @@ constexpr std::uint32_t kSlots = 16;
 // Column changes of all members within one stretch: a member's line is monotone and stays within
 // the group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
 constexpr std::uint32_t kMostChanges = kLockstepMembers * (kSlots - 1u);
+// The steady run's two slots as a mask from its low slot, and the high one's bit in it.
+constexpr std::uint32_t kPairSlots = 3u;
+constexpr std::uint32_t kPairHighSlot = 2u;
 // No slot: a slot number past every slot.
 constexpr std::uint32_t kNoSlot = kSlots;
 // The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
@@ -36,17 +39,21 @@ static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountU
 
 // The number of members set in a mask of up to 16 members, a byte at a time from a table (no
 // population-count instruction on the baseline).
+constexpr std::uint32_t kByteBits = 8;
+constexpr std::uint32_t kByteValues = 1u << kByteBits;
+constexpr std::uint32_t kByteMask = kByteValues - 1u;
 constexpr auto kBitsInByte = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (std::uint32_t byte = 1; byte < 256; ++byte) {
+    std::array<std::uint8_t, kByteValues> counts{};
+    for (std::uint32_t byte = 1; byte < kByteValues; ++byte) {
         counts[byte] = static_cast<std::uint8_t>(counts[byte >> 1] + (byte & 1u));
     }
     return counts;
 }();
-static_assert(kLockstepMembers <= 16);
+static_assert(kLockstepMembers <= 2u * kByteBits);
 
 std::uint32_t MembersIn(std::uint32_t mask) {
-    return std::uint32_t{kBitsInByte[mask & 0xFFu]} + kBitsInByte[(mask >> 8) & 0xFFu];
+    return std::uint32_t{kBitsInByte[mask & kByteMask]} +
+           kBitsInByte[(mask >> kByteBits) & kByteMask];
 }
 
 // A member count (below 2^16) as the factor Times takes.
@@ -129,7 +136,7 @@ class MemberSlots {
         membersIn_[pair.low] = pair.lowCount;
         membersIn_[pair.low + 1u] = pair.highCount;
         occupied_ = (pair.lowCount != 0 ? 1u << pair.low : 0u) |
-                    (pair.highCount != 0 ? 2u << pair.low : 0u);
+                    (pair.highCount != 0 ? kPairHighSlot << pair.low : 0u);
     }
 
   private:
@@ -281,20 +288,8 @@ AxisLine Restricted(const AxisLine& line, const float* ty, std::uint32_t first, 
     return part;
 }
 
-// How many destination columns past the lowest one the members reach over their segment: a line is
-// monotone, so its extreme columns are its first and its last.
-std::uint32_t ColumnSpread(const LockstepGroup& group) {
-    std::uint32_t low = ~0u;
-    std::uint32_t high = 0;
-    for (std::uint32_t member = 0; member < group.count; ++member) {
-        const AxisLine& x = group.lines[member].x;
-        low = std::min({low, x.firstCategory, x.CategoryAfter(x.changes)});
-        high = std::max({high, x.firstCategory, x.CategoryAfter(x.changes)});
-    }
-    return high - low;
-}
-
-// ColumnSpread of the members over samples first to end - 1 of the segment only.
+// How many destination columns past the lowest one the members reach over samples first to
+// end - 1 of the segment: a line is monotone, so its extreme columns are those at the two ends.
 std::uint32_t ColumnSpreadOver(const LockstepGroup& group, const float* ty, std::uint32_t first,
                                std::uint32_t end) {
     std::uint32_t low = ~0u;
@@ -455,18 +450,24 @@ template <bool kRising> class Lockstep {
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
           first_(group.first), end_(group.end) {}
 
-    void Add() {
-        Prepare();
+    // False (nothing added) where the members spread over more destination columns than the
+    // slots.
+    bool Add() {
+        if (!Prepare()) {
+            return false;
+        }
         CrossRows();
         // The last row reaches the end of the stretch.
         SettleChanges(end_, [this](std::uint32_t) { return end_; });
         FlushAt(rowLast_, end_);
+        return true;
     }
 
   private:
     // The members' columns and rows, the slots of their columns, their lines, their column changes
-    // and the previous boundary at the stretch's first sample.
-    void Prepare() {
+    // and the previous boundary at the stretch's first sample; false (nothing made) where the
+    // columns do not fit the slots.
+    bool Prepare() {
         const std::uint32_t count = group_.count;
         std::uint32_t xLow = target_.pguWidth;
         std::uint32_t xHigh = 0;
@@ -484,8 +485,9 @@ template <bool kRising> class Lockstep {
             rowLast = kRising ? std::max(rowLast, l.y.CategoryAfter(l.y.changes))
                               : std::min(rowLast, l.y.CategoryAfter(l.y.changes));
         }
-        // The stretch plan keeps the members within the slots.
-        assert(xHigh - xLow < kSlots);
+        if (xHigh - xLow >= kSlots) {
+            return false;
+        }
         rowFirst_ = rowFirst;
         rowLast_ = rowLast;
         xLow_ = xLow;
@@ -501,6 +503,7 @@ template <bool kRising> class Lockstep {
         changes_.Find(group_, ty_, xLow_);
         previous_ = {PrefixAt(prefix_, first_), first_};
         slots_.Place(group_.lines, count, xLow_);
+        return true;
     }
 
     // Every row boundary from the members' first row to their last: steadily while they can,
@@ -674,7 +677,7 @@ template <bool kRising> class Lockstep {
         resumeLow_ = kNoSlot;
         const std::uint32_t high = low + 1u;
         const bool fits =
-            (inUse & ~(3u << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
+            (inUse & ~(kPairSlots << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
         return fits ? low : kNoSlot;
     }
 
@@ -1022,24 +1025,24 @@ template <bool kRising> class Lockstep {
     std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
 };
 
-void AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
+bool AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
     if (group.lines[0].y.rising) {
         Lockstep<true> lockstep(group, target);
-        lockstep.Add();
-        return;
+        return lockstep.Add();
     }
     Lockstep<false> lockstep(group, target);
-    lockstep.Add();
+    return lockstep.Add();
 }
 
 // The samples from `first` to the segment's end in stretches, each ending where the next begins.
 class StretchPlan {
   public:
-    // False when some part of fewer than 2 x kShortestStretch samples still spreads too far, or the
-    // plan would take more than kMostStretches stretches.
+    // For a segment whose members spread over more columns than the slots. False when some part
+    // of fewer than 2 x kShortestStretch samples still spreads too far, or the plan would take more
+    // than kMostStretches stretches.
     bool Make(const LockstepGroup& group, const float* ty) {
         count_ = 0;
-        return Split(group, ty, group.first, group.end, ColumnSpread(group));
+        return Split(group, ty, group.first, group.end, kSlots);
     }
 
     std::uint32_t Count() const { return count_; }
@@ -1072,13 +1075,12 @@ class StretchPlan {
 } // namespace
 
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
+    if (AddStretch(group, target)) {
+        return true;
+    }
     StretchPlan plan;
     if (!plan.Make(group, target.ty)) {
         return false;
-    }
-    if (plan.Count() == 1) {
-        AddStretch(group, target);
-        return true;
     }
     std::uint32_t first = group.first;
     for (std::uint32_t s = 0; s < plan.Count(); ++s) {
@@ -1088,7 +1090,9 @@ bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
             lines[member] = {Restricted(group.lines[member].x, target.ty, first, end),
                              Restricted(group.lines[member].y, target.ty, first, end)};
         }
-        AddStretch({lines, group.count, first, end}, target);
+        // The plan keeps each stretch's members within the slots.
+        [[maybe_unused]] const bool added = AddStretch({lines, group.count, first, end}, target);
+        assert(added);
         first = end;
     }
     return true;

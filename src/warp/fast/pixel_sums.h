@@ -156,15 +156,6 @@ inline void PrepareColumns(PixelSums& sums, std::size_t lowest, std::size_t high
     }
 }
 
-// The form a lockstep group calls with the end of its columns: where columns rise, the columns
-// below columnEnd; where they fall nothing, the driver having made the group's columns ready
-// (PrepareColumns with its lowest and highest) before the group goes.
-inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
-    if (!sums.axes.ColumnsFall() && columnEnd != 0) {
-        PrepareColumns(sums, 0, columnEnd - 1u);
-    }
-}
-
 // Moves a tally whose count lane passed 2^31 (its total `tally`) into a spill record.
 void SpillPixel(PixelSums& sums, std::size_t tallyIndex, lanes::Int4 tally);
 

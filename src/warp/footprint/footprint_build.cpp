@@ -183,24 +183,6 @@ struct BoxWalk {
     }
 };
 
-std::size_t GroupOf(const PixelInBuild& p) {
-    if (!p.Reached()) {
-        return kEmptyGroup;
-    }
-    if (p.width <= kFootprintFixedBoxSide && p.height <= kFootprintFixedBoxSide &&
-        SampleBytes(p.count) == 1) {
-        return 1 + (p.width - 1u) * kFootprintFixedBoxSide + (p.height - 1u);
-    }
-    return kOtherGroup;
-}
-
-std::size_t RecordBytes(const PixelInBuild& p) {
-    if (!p.Reached()) {
-        return kEmptyRecordBytes;
-    }
-    return sizeof(FootprintHeader) + std::size_t{p.width} * p.height * SampleBytes(p.count);
-}
-
 // The second walk, where some box is not held: the samples of each run reaching such a pixel added
 // into its record, from samplesAt on.
 struct RecordPlace {
@@ -297,6 +279,161 @@ std::unique_ptr<OutgrownColumns[]> FindOutgrown(const PixelInBuild* pixels,
     return rows;
 }
 
+// Every held box fits a paired kind.
+static_assert(kHeldSide <= 2 * kMostPairs && kHeldSide <= kFootprintPairedRows);
+
+// The records of every PGU pixel in the order of the output image: their kinds, their origins as
+// moves where the last origin is near, the counts of every held box; the places of the others'
+// counts for the second walk. Gives the records' bytes; writes them only where `records` is not
+// null. Each record's bytes follow from the box alone, so that sizing and writing agree.
+class RecordLayout {
+  public:
+    RecordLayout(const WarpInputs& inputs, const PixelInBuild* pixels)
+        : in_(inputs), pixels_(pixels),
+          inputBytes_(std::uint64_t{3} * inputs.inputWidth * inputs.inputHeight) {}
+
+    std::uint64_t Lay(std::uint8_t* records, RecordPlace* places) {
+        at_ = 0;
+        x0_ = 0;
+        y0_ = 0;
+        records_ = records;
+        for (std::uint32_t row = 0; row < in_.pguHeight; ++row) {
+            const std::size_t first = std::size_t{in_.pguHeight - 1u - row} * in_.pguWidth;
+            for (std::size_t p = first; p < first + in_.pguWidth; ++p) {
+                LayPixel(pixels_[p], places != nullptr ? &places[p] : nullptr);
+            }
+        }
+        return at_;
+    }
+
+    // The paired kind most boxes fit: the others that fit in it take it too.
+    void ChooseCommonKind() {
+        std::size_t boxes[kMostPairs][kFootprintPairedRows] = {};
+        for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
+            if (pixels_[p].Reached() && !pixels_[p].outgrown) {
+                ++boxes[PairsOf(pixels_[p]) - 1u][pixels_[p].height - 1u];
+            }
+        }
+        std::size_t most = 0;
+        for (std::uint32_t pairs = 1; pairs <= kMostPairs; ++pairs) {
+            for (std::uint32_t rows = 1; rows <= kFootprintPairedRows; ++rows) {
+                if (boxes[pairs - 1u][rows - 1u] > most) {
+                    most = boxes[pairs - 1u][rows - 1u];
+                    commonPairs_ = pairs;
+                    commonRows_ = rows;
+                }
+            }
+        }
+    }
+
+  private:
+    static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
+
+    void LayPixel(const PixelInBuild& p, RecordPlace* place) {
+        if (!p.Reached()) {
+            Put(kNoSamples);
+            return;
+        }
+        if (!p.outgrown && (LayPaired(p, std::max(PairsOf(p), commonPairs_),
+                                      std::max<std::uint32_t>(p.height, commonRows_)) ||
+                            LayPaired(p, PairsOf(p), p.height))) {
+            return;
+        }
+        Put(kAnyBox);
+        PutWord(OriginOf(p.x0, p.y0));
+        const auto count = static_cast<std::uint16_t>(p.count);
+        PutBytes(&count, sizeof count);
+        Put(p.width);
+        Put(p.height);
+        x0_ = p.x0;
+        y0_ = p.y0;
+        const std::size_t sampleBytes = SampleBytes(p.count);
+        if (p.outgrown) {
+            if (place != nullptr) {
+                *place = {static_cast<std::uint32_t>(at_), 0};
+            }
+            at_ += std::size_t{p.width} * p.height * sampleBytes;
+            return;
+        }
+        for (std::uint32_t dy = 0; dy < p.height; ++dy) {
+            for (std::uint32_t dx = 0; dx < p.width; ++dx) {
+                const std::uint16_t wide = p.counts[dy * kHeldSide + dx];
+                if (sampleBytes == 1) {
+                    Put(static_cast<std::uint8_t>(wide));
+                } else {
+                    PutBytes(&wide, sizeof wide);
+                }
+            }
+        }
+    }
+
+    // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
+    // at the input's last rows, above it; false where its reads would leave the input image.
+    bool LayPaired(const PixelInBuild& p, std::uint32_t pairs, std::uint32_t rows) {
+        if (rows > in_.inputHeight) {
+            return false;
+        }
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
+        const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
+        if (lastRow + 6u * pairs + kPairReadsPast > inputBytes_) {
+            return false;
+        }
+        PutOrigin(PairedKind(pairs, rows), p.x0, top);
+        for (std::uint32_t y = top; y < top + rows; ++y) {
+            for (std::uint32_t dx = 0; dx < 2 * pairs; ++dx) {
+                const bool inBox = y >= p.y0 && y - p.y0 < p.height && dx < p.width;
+                Put(inBox ? p.counts[(y - p.y0) * kHeldSide + dx] : std::uint8_t{0});
+            }
+        }
+        return true;
+    }
+
+    // The byte offset of input pixel (x, y): below 2^32, as the input check requires.
+    std::uint32_t OriginOf(std::uint32_t x, std::uint32_t y) const {
+        return static_cast<std::uint32_t>(3 * (std::uint64_t{y} * in_.inputWidth + x));
+    }
+
+    // The code of a kind with an origin, then the origin as a move or in full.
+    void PutOrigin(std::uint8_t kind, std::uint32_t x, std::uint32_t y) {
+        const std::int64_t columns = std::int64_t{x} - x0_;
+        const std::int64_t rows = std::int64_t{y} - y0_;
+        x0_ = x;
+        y0_ = y;
+        if (columns >= kLeastMove && columns <= kMostMove && rows >= kLeastMove &&
+            rows <= kMostMove) {
+            Put(kind);
+            Put(MoveByte(static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows)));
+            return;
+        }
+        Put(kind | kFullOrigin);
+        PutWord(OriginOf(x, y));
+    }
+
+    void Put(std::uint32_t byte) {
+        if (records_ != nullptr) {
+            records_[at_] = static_cast<std::uint8_t>(byte);
+        }
+        ++at_;
+    }
+    void PutWord(std::uint32_t word) { PutBytes(&word, sizeof word); }
+    void PutBytes(const void* bytes, std::size_t size) {
+        if (records_ != nullptr) {
+            std::memcpy(records_ + at_, bytes, size);
+        }
+        at_ += size;
+    }
+
+    const WarpInputs& in_;
+    const PixelInBuild* pixels_;
+    std::uint64_t inputBytes_;
+    std::uint8_t* records_ = nullptr;
+    std::uint64_t at_ = 0;
+    std::uint32_t x0_ = 0; // the last origin, as the gather follows it
+    std::uint32_t y0_ = 0;
+    std::uint32_t commonPairs_ = 1;
+    std::uint32_t commonRows_ = 1;
+};
+
 } // namespace
 
 FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algorithm) {
@@ -317,31 +454,13 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
         return FootprintBuild::DoesNotFit;
     }
 
-    // The size of every group of every band, then each record in its group, in PGU order.
-    const std::size_t bandRows = (kFootprintBandPixels + inputs.pguWidth - 1u) / inputs.pguWidth;
-    const std::size_t bands = (inputs.pguHeight + bandRows - 1u) / bandRows;
-    const std::size_t groups = bands * kGroups;
-    std::unique_ptr<std::uint32_t[]> groupStarts(new (std::nothrow) std::uint32_t[groups + 1]());
-    std::unique_ptr<std::uint64_t[]> groupBytes(new (std::nothrow) std::uint64_t[groups]());
-    if (!groupStarts || !groupBytes) {
-        return FootprintBuild::OutOfMemory;
-    }
-    const auto groupOfPixel = [&](std::size_t p) {
-        return p / inputs.pguWidth / bandRows * kGroups + GroupOf(pixels[p]);
-    };
-    for (std::size_t p = 0; p < pixelCount; ++p) {
-        groupBytes[groupOfPixel(p)] += RecordBytes(pixels[p]);
-    }
-    std::uint64_t bytes = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        groupStarts[g] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, kNoSampleYet));
-        bytes += groupBytes[g];
-    }
-    const std::uint64_t keptBytes = bytes + (groups + 1) * sizeof(std::uint32_t);
-    if (keptBytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
+    // The records' size, then the records, in the order of the output image.
+    RecordLayout layout(inputs, pixels.get());
+    layout.ChooseCommonKind();
+    const std::uint64_t bytes = layout.Lay(nullptr, nullptr) + kRecordsTail;
+    if (bytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
         return FootprintBuild::DoesNotFit;
     }
-    groupStarts[groups] = static_cast<std::uint32_t>(bytes);
     const auto recordBytes = static_cast<std::size_t>(bytes);
     std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
     std::unique_ptr<RecordPlace[]> places;
@@ -351,43 +470,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!records || (!boxWalk.allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
-    // Each record in its place; groupBytes becomes each group's end. The counts of every held box
-    // are copied; the second walk adds those of the others.
-    for (std::size_t g = 0; g < groups; ++g) {
-        groupBytes[g] = groupStarts[g];
-    }
-    for (std::size_t p = 0; p < pixelCount; ++p) {
-        const PixelInBuild& pixel = pixels[p];
-        const std::uint32_t x = static_cast<std::uint32_t>(p % inputs.pguWidth);
-        const std::uint32_t y = static_cast<std::uint32_t>(p / inputs.pguWidth);
-        const std::uint32_t output = (inputs.pguHeight - 1u - y) * inputs.pguWidth + x;
-        std::uint64_t& groupEnd = groupBytes[groupOfPixel(p)];
-        const std::size_t at = static_cast<std::size_t>(groupEnd);
-        groupEnd += RecordBytes(pixel);
-        if (!pixel.Reached()) {
-            std::memcpy(records.get() + at, &output, sizeof output);
-            continue;
-        }
-        const FootprintHeader header{output, pixel.y0 * inputs.inputWidth + pixel.x0, pixel.count,
-                                     pixel.width, pixel.height};
-        std::memcpy(records.get() + at, &header, sizeof header);
-        const std::size_t samplesAt = at + sizeof header;
-        if (pixel.outgrown) {
-            places[p] = {static_cast<std::uint32_t>(samplesAt), 0};
-            continue;
-        }
-        std::uint8_t* samples = records.get() + samplesAt;
-        for (std::uint32_t dy = 0; dy < pixel.height; ++dy) {
-            if (SampleBytes(pixel.count) == 1) {
-                std::memcpy(samples + dy * pixel.width, pixel.counts + dy * kHeldSide, pixel.width);
-                continue;
-            }
-            for (std::uint32_t dx = 0; dx < pixel.width; ++dx) {
-                const std::uint16_t wide = pixel.counts[dy * kHeldSide + dx];
-                std::memcpy(samples + 2 * (dy * pixel.width + dx), &wide, sizeof wide);
-            }
-        }
-    }
+    layout.Lay(records.get(), places.get());
     if (!boxWalk.allHeld) {
         const std::unique_ptr<OutgrownColumns[]> outgrown = FindOutgrown(pixels.get(), inputs);
         FillWalk fillWalk{rows,        pixels.get(),   places.get(),    records.get(),
@@ -402,8 +485,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     inputWidth_ = inputs.inputWidth;
     records_ = std::move(records);
     recordBytes_ = recordBytes;
-    groupStarts_ = std::move(groupStarts);
-    bands_ = bands;
+    pixels_ = pixelCount;
     return FootprintBuild::Built;
 }
 

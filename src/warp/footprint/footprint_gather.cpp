@@ -1,29 +1,19 @@
+#include "warp/fast/vector/lanes.h"
 #include "warp/footprint/footprint_records.h"
 #include "warp/footprint/warp_footprint.h"
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
-#include <utility>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_IN_LINE __attribute__((always_inline)) inline
+#else
+#define QOR_IN_LINE inline
+#endif
 
 namespace qor {
-namespace {
-
-template <class Sample>
-void SumBox(const std::uint8_t* samples, const FootprintHeader& header, const std::uint8_t* row,
-            std::size_t rowBytes, std::uint32_t (&sums)[3]) {
-    for (std::uint32_t dy = 0; dy < header.boxHeight; ++dy, row += rowBytes) {
-        for (std::uint32_t dx = 0; dx < header.boxWidth; ++dx, samples += sizeof(Sample)) {
-            Sample weight;
-            std::memcpy(&weight, samples, sizeof weight);
-            sums[0] += weight * std::uint32_t{row[3 * dx]};
-            sums[1] += weight * std::uint32_t{row[3 * dx + 1]};
-            sums[2] += weight * std::uint32_t{row[3 * dx + 2]};
-        }
-    }
-}
-
-} // namespace
 
 std::uint8_t AverageOfSamples(std::uint32_t sum, std::uint32_t count) {
     assert(count >= 1 && count <= kFootprintMostSamples && sum <= 255u * count);
@@ -35,106 +25,192 @@ std::uint8_t AverageOfSamples(std::uint32_t sum, std::uint32_t count) {
 
 namespace {
 
-// The records of one group of boxes of width W and height H, one byte per sample count.
-template <std::uint32_t W, std::uint32_t H>
-void GatherFixedBoxes(const std::uint8_t* record, const std::uint8_t* end,
-                      const std::uint8_t* input, std::size_t rowBytes, std::uint8_t* output) {
-    constexpr std::size_t stride = sizeof(FootprintHeader) + W * H;
-    for (; record < end; record += stride) {
-        FootprintHeader header;
-        std::memcpy(&header, record, sizeof header);
-        const std::uint8_t* pixel = input + std::size_t{3} * header.origin;
-        std::uint8_t* out = output + std::size_t{3} * header.output;
-        if constexpr (W * H == 1) {
-            // One input pixel: its samples average to its own value.
-            out[0] = pixel[0];
-            out[1] = pixel[1];
-            out[2] = pixel[2];
-        } else {
-            const std::uint8_t* samples = record + sizeof header;
-            std::uint32_t sums[3] = {0, 0, 0};
-            for (std::uint32_t dy = 0; dy < H; ++dy) {
-                const std::uint8_t* row = pixel + dy * rowBytes;
-                for (std::uint32_t dx = 0; dx < W; ++dx) {
-                    const std::uint32_t weight = samples[dy * W + dx];
-                    sums[0] += weight * row[3 * dx];
-                    sums[1] += weight * row[3 * dx + 1];
-                    sums[2] += weight * row[3 * dx + 2];
-                }
-            }
-            const std::uint64_t reciprocal = kReciprocals[header.count];
-            out[0] = static_cast<std::uint8_t>((sums[0] * reciprocal) >> 32);
-            out[1] = static_cast<std::uint8_t>((sums[1] * reciprocal) >> 32);
-            out[2] = static_cast<std::uint8_t>((sums[2] * reciprocal) >> 32);
+using lanes::Int4;
+
+// A PGU pixel's sums: red, green, blue and the count, in the lanes of one Int4.
+constexpr std::size_t kPixelsPerStore = 4;
+
+// The byte offset in the input of each move byte.
+std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
+    std::array<std::ptrdiff_t, 256> offsets{};
+    for (std::uint32_t byte = 0; byte < offsets.size(); ++byte) {
+        // The signed four-bit halves.
+        const auto columns = static_cast<std::int32_t>((byte & 0x0Fu) ^ 0x08u) - 8;
+        const auto rows = static_cast<std::int32_t>((byte >> 4) ^ 0x08u) - 8;
+        offsets[byte] = std::ptrdiff_t{3} * columns +
+                        static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(rowBytes);
+    }
+    return offsets;
+}
+
+// Row k of a paired box: its pairs of input pixels times their pairs of counts.
+template <std::uint32_t kPairs, std::uint32_t kRow>
+Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
+    constexpr std::uint32_t first = kRow * kPairs;
+    const Int4 pair = lanes::SpreadLane<first % 4>(counts[first / 4]);
+    sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row), pair));
+    if constexpr (kPairs == 2) {
+        constexpr std::uint32_t second = first + 1;
+        const Int4 next = lanes::SpreadLane<second % 4>(counts[second / 4]);
+        sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row + 6), next));
+    }
+    return sums;
+}
+
+template <std::uint32_t kPairs, std::uint32_t kRows, std::uint32_t... kRow>
+Int4 SumPairedBoxRows(const std::uint8_t* box, std::size_t rowBytes, const Int4 (&counts)[2],
+                      std::integer_sequence<std::uint32_t, kRow...>) {
+    Int4 sums = lanes::Zero();
+    ((sums = AddRow<kPairs, kRow>(sums, box + kRow * rowBytes, counts)), ...);
+    return sums;
+}
+
+// The sums of a paired box whose counts start at `record`; moves the record past them.
+template <std::uint32_t kPairs, std::uint32_t kRows>
+Int4 SumPairedBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t rowBytes) {
+    static_assert(kPairs * kRows <= 8);
+    const Int4 counts[2] = {lanes::WidenedBytePairs(record),
+                            kPairs * kRows > 4 ? lanes::WidenedBytePairs(record + 8)
+                                               : lanes::Zero()};
+    record += 2 * kPairs * kRows;
+    return SumPairedBoxRows<kPairs, kRows>(box, rowBytes, counts,
+                                           std::make_integer_sequence<std::uint32_t, kRows>());
+}
+
+// The sums of a box of any size, input pixel by input pixel; moves the record past it.
+template <class Count>
+Int4 SumAnyBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t rowBytes,
+               std::uint32_t width, std::uint32_t height) {
+    std::uint32_t sums[3] = {0, 0, 0};
+    for (std::uint32_t dy = 0; dy < height; ++dy, box += rowBytes) {
+        for (std::uint32_t dx = 0; dx < width; ++dx, record += sizeof(Count)) {
+            Count count;
+            std::memcpy(&count, record, sizeof count);
+            sums[0] += count * std::uint32_t{box[3 * dx]};
+            sums[1] += count * std::uint32_t{box[3 * dx + 1]};
+            sums[2] += count * std::uint32_t{box[3 * dx + 2]};
         }
+    }
+    return lanes::Ints(sums[0], sums[1], sums[2], 0);
+}
+
+// Where the gather stands in the records and in the input: locals of the gather's loop, so that
+// they stay in registers.
+struct RecordCursor {
+    const std::uint8_t* record;
+    const std::uint8_t* box; // the origin of the last record with samples
+};
+
+// The sums of a box of any size; moves the cursor past its record.
+Int4 NextAnyBox(RecordCursor& at, const std::uint8_t* input, std::size_t rowBytes) {
+    std::uint32_t origin;
+    std::uint16_t count;
+    std::memcpy(&origin, at.record, sizeof origin);
+    std::memcpy(&count, at.record + kOriginBytes, sizeof count);
+    const std::uint32_t width = at.record[kOriginBytes + sizeof count];
+    const std::uint32_t height = at.record[kOriginBytes + sizeof count + 1];
+    at.record += kAnyBoxHeadBytes;
+    at.box = input + origin;
+    const Int4 sums = SampleBytes(count) == 1
+                          ? SumAnyBox<std::uint8_t>(at.record, at.box, rowBytes, width, height)
+                          : SumAnyBox<std::uint16_t>(at.record, at.box, rowBytes, width, height);
+    return lanes::Or(sums, lanes::Ints(0, 0, 0, count));
+}
+
+// The next pixel's sums and count; a pixel without samples counts one, so that its average is 0.
+QOR_IN_LINE Int4 NextSums(RecordCursor& at, const std::uint8_t* input, std::size_t rowBytes,
+                          const std::ptrdiff_t* moves) {
+    const std::uint8_t code = *at.record++;
+    const std::uint8_t kind = code & kKindBits;
+    if (kind == kNoSamples) {
+        return lanes::Ints(0, 0, 0, 1);
+    }
+    if (kind == kAnyBox) {
+        return NextAnyBox(at, input, rowBytes);
+    }
+    if ((code & kFullOrigin) != 0) {
+        std::uint32_t origin;
+        std::memcpy(&origin, at.record, sizeof origin);
+        at.record += kOriginBytes;
+        at.box = input + origin;
+    } else {
+        at.box += moves[*at.record++];
+    }
+    switch (kind) {
+    case PairedKind(1, 1):
+        return SumPairedBox<1, 1>(at.record, at.box, rowBytes);
+    case PairedKind(1, 2):
+        return SumPairedBox<1, 2>(at.record, at.box, rowBytes);
+    case PairedKind(1, 3):
+        return SumPairedBox<1, 3>(at.record, at.box, rowBytes);
+    case PairedKind(1, 4):
+        return SumPairedBox<1, 4>(at.record, at.box, rowBytes);
+    case PairedKind(2, 1):
+        return SumPairedBox<2, 1>(at.record, at.box, rowBytes);
+    case PairedKind(2, 2):
+        return SumPairedBox<2, 2>(at.record, at.box, rowBytes);
+    case PairedKind(2, 3):
+        return SumPairedBox<2, 3>(at.record, at.box, rowBytes);
+    default:
+        assert(kind == PairedKind(2, 4));
+        return SumPairedBox<2, 4>(at.record, at.box, rowBytes);
     }
 }
 
-using FixedBoxGather = void (*)(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
-                                std::size_t, std::uint8_t*);
-
-template <std::uint32_t... K>
-constexpr std::array<FixedBoxGather, sizeof...(K)>
-MakeFixedBoxGathers(std::integer_sequence<std::uint32_t, K...>) {
-    return {GatherFixedBoxes<1 + K / kFootprintFixedBoxSide, 1 + K % kFootprintFixedBoxSide>...};
-}
-constexpr auto kFixedBoxGathers = MakeFixedBoxGathers(
-    std::make_integer_sequence<std::uint32_t, kFootprintFixedBoxSide * kFootprintFixedBoxSide>());
-
-// The records of boxes of any size, one or two bytes per sample count.
-void GatherOtherBoxes(const std::uint8_t* record, const std::uint8_t* end,
-                      const std::uint8_t* input, std::size_t rowBytes, std::uint8_t* output) {
-    while (record < end) {
-        FootprintHeader header;
-        std::memcpy(&header, record, sizeof header);
-        record += sizeof header;
-        std::uint32_t sums[3] = {0, 0, 0};
-        const std::uint8_t* row = input + std::size_t{3} * header.origin;
-        if (SampleBytes(header.count) == 1) {
-            SumBox<std::uint8_t>(record, header, row, rowBytes, sums);
-        } else {
-            SumBox<std::uint16_t>(record, header, row, rowBytes, sums);
-        }
-        record += std::size_t{header.boxWidth} * header.boxHeight * SampleBytes(header.count);
-        std::uint8_t* out = output + std::size_t{3} * header.output;
-        for (int k = 0; k < 3; ++k) {
-            out[k] = AverageOfSamples(sums[k], header.count);
-        }
-    }
+// The averages of four pixels' sums: single-precision quotients, exact since every sum is below
+// 2^24 (at most 255 x kFootprintMostSamples) and a quotient below an integer k differs from it by
+// at least 1 / kFootprintMostSamples, more than half a unit in the last place of k <= 255.
+static_assert(std::uint64_t{255} * kFootprintMostSamples < (std::uint64_t{1} << 24));
+void StoreAverages(std::uint8_t* target, const Int4 (&sums)[kPixelsPerStore]) {
+    const lanes::Float4 cells[kPixelsPerStore] = {
+        lanes::ToFloats(sums[0]), lanes::ToFloats(sums[1]), lanes::ToFloats(sums[2]),
+        lanes::ToFloats(sums[3])};
+    lanes::Float4 channels[3];
+    lanes::ChannelsInOutputOrder(cells, channels);
+    lanes::Float4 counts[3];
+    lanes::CountsInOutputOrder(
+        lanes::ToFloats(lanes::LastLanes(sums[0], sums[1], sums[2], sums[3])), counts);
+    lanes::StoreSaturatedBytes(target, lanes::Truncate(lanes::Divide(channels[0], counts[0])),
+                               lanes::Truncate(lanes::Divide(channels[1], counts[1])),
+                               lanes::Truncate(lanes::Divide(channels[2], counts[2])));
 }
 
 } // namespace
 
 void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
     assert(Built());
-    const std::uint8_t* records = records_.get();
     const std::size_t rowBytes = std::size_t{3} * inputWidth_;
-    for (std::size_t band = 0; band < bands_; ++band) {
-        const std::uint32_t* starts = groupStarts_.get() + band * kGroups;
-        for (std::size_t at = starts[kEmptyGroup]; at < starts[kEmptyGroup + 1];
-             at += kEmptyRecordBytes) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, records + at, sizeof pixel);
-            std::memset(output + std::size_t{3} * pixel, 0, 3);
+    const std::array<std::ptrdiff_t, 256> moves = MoveOffsets(rowBytes);
+    RecordCursor at{records_.get(), input};
+    Int4 sums[kPixelsPerStore];
+    std::size_t pixel = 0;
+    for (; pixel + kPixelsPerStore <= pixels_; pixel += kPixelsPerStore) {
+        for (Int4& pixelSums : sums) {
+            pixelSums = NextSums(at, input, rowBytes, moves.data());
         }
-        for (std::size_t g = 0; g < kFixedBoxGathers.size(); ++g) {
-            kFixedBoxGathers[g](records + starts[1 + g], records + starts[2 + g], input, rowBytes,
-                                output);
-        }
-        GatherOtherBoxes(records + starts[kOtherGroup], records + starts[kOtherGroup + 1], input,
-                         rowBytes, output);
+        StoreAverages(output + 3 * pixel, sums);
     }
+    if (pixel < pixels_) {
+        const std::size_t last = pixels_ - pixel;
+        for (std::size_t k = 0; k < kPixelsPerStore; ++k) {
+            sums[k] =
+                k < last ? NextSums(at, input, rowBytes, moves.data()) : lanes::Ints(0, 0, 0, 1);
+        }
+        std::uint8_t bytes[3 * kPixelsPerStore];
+        StoreAverages(bytes, sums);
+        std::memcpy(output + 3 * pixel, bytes, 3 * last);
+    }
+    assert(at.record + kRecordsTail == records_.get() + recordBytes_);
 }
 
 std::size_t WarpFootprint::KeptBytes() const {
-    return Built() ? recordBytes_ + (bands_ * kGroups + 1) * sizeof(std::uint32_t) : 0;
+    return Built() ? recordBytes_ : 0;
 }
 
 void WarpFootprint::Clear() noexcept {
     records_.reset();
     recordBytes_ = 0;
-    groupStarts_.reset();
-    bands_ = 0;
+    pixels_ = 0;
     inputWidth_ = 0;
 }
 

@@ -8,17 +8,54 @@
 
 namespace qor {
 
-// The head of a footprint record; the box's samples follow. A pixel no sample reaches has only its
-// output pixel.
-struct FootprintHeader {
-    std::uint32_t output;   // the output pixel: (H - 1 - y) x W + x for PGU pixel (x, y)
-    std::uint32_t origin;   // input pixel index (y x input width + x) of the box's top left
-    std::uint16_t count;    // the samples the pixel averages
-    std::uint8_t boxWidth;  // input columns of the box
-    std::uint8_t boxHeight; // input rows of the box
+inline constexpr std::uint32_t kMostPairs = 2;
+
+// The records, one per PGU pixel in the order of the output image (its rows from the PGU's top
+// row down, each from x = 0), so that a record does not name its pixel. A record starts with its
+// code: the low bits its kind, the top bit whether the box's origin (its top-left input pixel)
+// follows in full, as the byte offset of that pixel in the input (4 bytes), or as one byte of
+// moves from the origin of the last record with samples (the first starts from input pixel
+// (0, 0)): the column move in the low four bits, the row move in the high four, each from -8 to 7.
+//
+// - kNoSamples: the code alone; the pixel is written 0.
+// - kPairedBox + (pairs - 1) x kFootprintPairedRows + (rows - 1): a box of 2 x pairs input columns
+//   (pairs 1 or 2) and `rows` input rows (1 to kFootprintPairedRows), every input pixel read by at
+//   most 255 samples: the origin, then the counts of the box's input pixels row after row, one
+//   byte each. The count the pixel averages is their sum.
+// - kAnyBox: the origin in full, the count (2 bytes), the box's width and height (1 byte each),
+//   then each input pixel's count row after row, one byte each while the pixel averages at most
+//   255 samples, two beyond.
+//
+// A paired box may be larger than the input pixels its samples read, the others counting 0: the
+// build gives the boxes that fit in the most common paired kind that kind, so that the gather
+// meets few kinds in turn. It reads one byte more after each of its rows: only a box whose reads
+// stay within the input image is paired.
+enum FootprintKind : std::uint8_t {
+    kNoSamples = 0,
+    kPairedBox = 1,
+    kAnyBox = kPairedBox + kMostPairs * kFootprintPairedRows,
 };
-static_assert(sizeof(FootprintHeader) == 12);
-inline constexpr std::size_t kEmptyRecordBytes = sizeof(std::uint32_t);
+inline constexpr std::uint8_t kKindBits = 0x0F;
+inline constexpr std::uint8_t kFullOrigin = 0x80;
+static_assert(kAnyBox <= kKindBits && (kKindBits & kFullOrigin) == 0);
+
+inline constexpr std::int32_t kLeastMove = -8;
+inline constexpr std::int32_t kMostMove = 7;
+inline constexpr std::size_t kOriginBytes = sizeof(std::uint32_t);
+inline constexpr std::size_t kAnyBoxHeadBytes = kOriginBytes + sizeof(std::uint16_t) + 2;
+// The bytes a paired box reads past its 2 x pairs input pixels on each row.
+inline constexpr std::size_t kPairReadsPast = 1;
+// A paired box's counts are read eight bytes at a time: the records end with this many more.
+inline constexpr std::size_t kRecordsTail = 8;
+
+inline constexpr std::uint8_t MoveByte(std::int32_t columns, std::int32_t rows) {
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(columns) & 0x0Fu) |
+                                     (static_cast<std::uint32_t>(rows) & 0x0Fu) << 4);
+}
+
+inline constexpr std::uint8_t PairedKind(std::uint32_t pairs, std::uint32_t rows) {
+    return static_cast<std::uint8_t>(kPairedBox + (pairs - 1u) * kFootprintPairedRows + rows - 1u);
+}
 
 // (sum x ceil(2^32 / count)) >> 32 is the integer quotient while sum x (count - 1) < 2^32: the
 // product exceeds sum x 2^32 / count by less than 2^32 / count, so the fraction never carries over.
@@ -39,10 +76,5 @@ inline constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> kReciproc
 inline std::size_t SampleBytes(std::uint32_t count) {
     return count > 0xFFu ? 2u : 1u;
 }
-
-// The group of the pixels no sample reaches and that of the boxes of any size; the fixed boxes lie
-// between.
-inline constexpr std::size_t kEmptyGroup = 0;
-inline constexpr std::size_t kOtherGroup = 1 + kFootprintFixedBoxSide * kFootprintFixedBoxSide;
 
 } // namespace qor

@@ -12,19 +12,20 @@ namespace qor {
 // resolutions and one algorithm this never depends on the pixel values, so a frame sequence keeps
 // it and warps each later frame by gathering alone.
 //
-// Per PGU pixel one footprint record: the box of input pixels the pixel's samples read and, for
-// every input pixel of the box, row after row, how many of them read it. The records are grouped
-// by the size of their box, so that the gather goes through each group with one fixed loop: the
-// pixels no sample reaches, then every box up to kFootprintFixedBoxSide on each side whose pixel
-// averages at most 255 samples (one byte each), then all others (two bytes each where a pixel
-// averages more). Every record names its output pixel. The records take at most
+// Per PGU pixel one footprint record, in the order of the output image: its kind, the box of input
+// pixels the pixel's samples read (as a move from the last box) and, for every input pixel of the
+// box, row after row, how many of them read it (footprint_records.h). Boxes of up to four input
+// pixels a side whose input pixels are each read by at most 255 samples are gathered two input
+// pixels at a time by vector operations; all others one by one. The records take at most
 // kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp allocates in
 // every Run anyway.
 inline constexpr std::size_t kFootprintMostBytesPerPixel = 24;
 inline constexpr std::uint32_t kFootprintMostSamples = 0xFFFFu;
 inline constexpr std::uint32_t kFootprintMostBoxSide = 0xFFu;
+// The side up to which the first walk counts a box's samples itself.
 inline constexpr std::uint32_t kFootprintFixedBoxSide = 4;
-inline constexpr std::uint32_t kFootprintBandPixels = 32768;
+// The rows of a box gathered in pairs of input pixels.
+inline constexpr std::uint32_t kFootprintPairedRows = 4;
 // Counts up to this one average by a product with a reciprocal from a table, larger ones divide.
 inline constexpr std::uint32_t kFootprintReciprocalCounts = 4096;
 
@@ -59,17 +60,9 @@ class WarpFootprint {
 
   private:
     std::uint32_t inputWidth_ = 0;
+    std::size_t pixels_ = 0; // of the PGU
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordBytes_ = 0;
-    // The records of each band of PGU rows (kFootprintBandPixels PGU pixels or the next row
-    // beyond) come together, so that the input rows a band reads stay in the cache while its
-    // groups pass; within a band, the groups: the
-    // pixels without samples, the fixed boxes of width w and height h at 1 + (w - 1) x side +
-    // (h - 1), the others. Where each group of each band starts in records_, and where the last
-    // ends.
-    static constexpr std::size_t kGroups = 2 + kFootprintFixedBoxSide * kFootprintFixedBoxSide;
-    std::unique_ptr<std::uint32_t[]> groupStarts_;
-    std::size_t bands_ = 0;
 };
 
 } // namespace qor

@@ -54,6 +54,13 @@
 //                                          (2 x sum modulo 2^16) x factor, saturated as a signed
 //                                          16-bit value to a byte: twelve bytes r g b of four cells
 //   Prefetch(address)                      asks the cache for the line at the address
+//
+// For the footprint's gather, Int4 lanes as pairs of 16-bit halves (low, high):
+//   PixelPairs(p)                          the RGB pixels at p and p + 3 channel by channel:
+//                                          (r0, r1), (g0, g1), (b0, b1), then (1, 1); reads
+//                                          p[0] to p[6]
+//   WidenedBytePairs(p)                    lane k (p[2k], p[2k + 1]), k 0 to 3; reads p[0] to p[7]
+//   SpreadLane<k>(v)                       lane k of v in every lane
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
 #include "warp/fast/vector/lanes_sse2.h"

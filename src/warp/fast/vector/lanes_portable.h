@@ -346,4 +346,23 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
+// For the footprint's gather: pixels and sample counts as pairs of 16-bit halves.
+
+inline Int4 PixelPairs(const std::uint8_t* p) {
+    return {{p[0] | std::uint32_t{p[3]} << 16, p[1] | std::uint32_t{p[4]} << 16,
+             p[2] | std::uint32_t{p[5]} << 16, 0x10001u}};
+}
+
+inline Int4 WidenedBytePairs(const std::uint8_t* p) {
+    Int4 r;
+    for (int k = 0; k < 4; ++k) {
+        r.lane[k] = p[2 * k] | std::uint32_t{p[2 * k + 1]} << 16;
+    }
+    return r;
+}
+
+template <int kLane> Int4 SpreadLane(Int4 v) {
+    return SplatInt(v.lane[kLane]);
+}
+
 } // namespace qor::lanes_portable

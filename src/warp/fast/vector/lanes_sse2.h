@@ -246,4 +246,28 @@ inline void Prefetch(const void* address) {
     _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
 }
 
+// For the footprint's gather: pixels and sample counts as pairs of 16-bit halves.
+
+inline Int4 PixelPairs(const std::uint8_t* p) {
+    std::uint32_t first;
+    std::uint32_t second;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&second, p + 3, sizeof second);
+    // r0 r1 g0 g1 b0 b1, then the pair (1, 1) in place of the bytes after the pixels.
+    const __m128i bytes =
+        _mm_insert_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                           _mm_cvtsi32_si128(static_cast<int>(second))),
+                         0x0101, 3);
+    return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+}
+
+inline Int4 WidenedBytePairs(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+
+template <int kLane> Int4 SpreadLane(Int4 v) {
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+}
+
 } // namespace qor::lanes_sse2
