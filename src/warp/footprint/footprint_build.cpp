@@ -174,25 +174,41 @@ class RecordLayout {
         return at_;
     }
 
-    // The paired kind most boxes fit: the others that fit in it take it too.
+    // The paired kind the boxes that fit in it take, the others keeping their own: the one that
+    // leaves the gather the least work, counted in pairs of input pixels, with kOwnKindCost more
+    // for a record of another kind (a search for its kind) and kCommonKindCost for each record.
     void ChooseCommonKind() {
-        std::size_t boxes[kMostPairs][kFootprintPairedRows] = {};
+        constexpr std::uint64_t kCommonKindCost = 2;
+        constexpr std::uint64_t kOwnKindCost = 8;
+        std::uint64_t boxes[kMostPairs][kFootprintPairedRows] = {};
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
             if (pixels_[p].Reached() && !pixels_[p].outgrown) {
                 ++boxes[PairsOf(pixels_[p]) - 1u][pixels_[p].height - 1u];
             }
         }
-        std::size_t most = 0;
+        std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
         for (std::uint32_t pairs = 1; pairs <= kMostPairs; ++pairs) {
             for (std::uint32_t rows = 1; rows <= kFootprintPairedRows; ++rows) {
-                if (boxes[pairs - 1u][rows - 1u] > most) {
-                    most = boxes[pairs - 1u][rows - 1u];
+                std::uint64_t work = 0;
+                for (std::uint32_t boxPairs = 1; boxPairs <= kMostPairs; ++boxPairs) {
+                    for (std::uint32_t boxRows = 1; boxRows <= kFootprintPairedRows; ++boxRows) {
+                        const bool fits = boxPairs <= pairs && boxRows <= rows;
+                        const std::uint64_t each =
+                            fits ? pairs * rows + kCommonKindCost
+                                 : boxPairs * boxRows + kCommonKindCost + kOwnKindCost;
+                        work += each * boxes[boxPairs - 1u][boxRows - 1u];
+                    }
+                }
+                if (work < least) {
+                    least = work;
                     commonPairs_ = pairs;
                     commonRows_ = rows;
                 }
             }
         }
     }
+
+    std::uint8_t CommonKind() const { return PairedKind(commonPairs_, commonRows_); }
 
   private:
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
@@ -351,6 +367,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     records_ = std::move(records);
     recordBytes_ = recordBytes;
     pixels_ = pixelCount;
+    commonKind_ = layout.CommonKind();
     return FootprintBuild::Built;
 }
 
