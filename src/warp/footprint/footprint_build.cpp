@@ -252,11 +252,11 @@ class RecordLayout {
     }
 
     // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
-    // at the input's last rows, above it; false where its reads would leave the input image.
+    // at the input's last rows, above it; false where its reads would leave the input image. No
+    // kind has more rows than the input: the common kind is never taller than every box (a taller
+    // one costs more for each box it fits and fits no more of them).
     bool LayPaired(const PixelInBuild& p, std::uint32_t pairs, std::uint32_t rows) {
-        if (rows > in_.inputHeight) {
-            return false;
-        }
+        assert(rows <= in_.inputHeight);
         const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
         const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
         if (lastRow + 6u * pairs + kPairReadsPast > inputBytes_) {

@@ -142,14 +142,12 @@ QOR_IN_LINE PixelRead ReadPairedBox(RecordCursor at, std::size_t rowBytes) {
     return {at.record + PairedCountBytes(kPairs, kRows), sums, at.box};
 }
 
-// The next pixel of any kind; a pixel without samples counts one, so that its average is 0.
+// The next pixel, of any kind with samples.
 PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowBytes,
                     const std::ptrdiff_t* moves) {
     const std::uint8_t code = *at.record++;
     const std::uint8_t kind = code & kKindBits;
-    if (kind == kNoSamples) {
-        return {at.record, lanes::Ints(0, 0, 0, 1), at.box};
-    }
+    assert(kind != kNoSamples);
     if (kind == kAnyBox) {
         std::uint32_t origin;
         std::uint16_t count;
@@ -234,7 +232,7 @@ const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixel
         }
         if (*record == kNoSamples) {
             ++record;
-            return lanes::Ints(0, 0, 0, 1);
+            return lanes::Ints(0, 0, 0, 1); // counting one, so that the average is 0
         }
         const PixelRead read = ReadPixel({record, box}, input, rowBytes, moves.data());
         record = read.record;
