@@ -51,15 +51,4 @@ inline std::vector<std::uint32_t> MakeSmoothGrid(std::uint32_t columns, std::uin
     return grid;
 }
 
-// The same grid with its rows turned over, as in a head-up display's warping file, whose first grid
-// row lies at the bottom of the PGU image: destination rows fall as the samples go down a column.
-inline std::vector<std::uint32_t> MakeUprightGrid(std::uint32_t columns, std::uint32_t rows,
-                                                  std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint32_t> grid = MakeSmoothGrid(columns, rows, width, height);
-    for (std::size_t i = 1; i < grid.size(); i += 2) {
-        grid[i] = height - 1u - grid[i];
-    }
-    return grid;
-}
-
 } // namespace qor::bench

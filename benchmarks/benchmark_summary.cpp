@@ -104,11 +104,13 @@ void PrintSummary() {
         "time its ratio to OpenCV's bilinear remap of an RGB image of the same PGU size.\n"
         "Cold: a single Run (WarpImageFast). Frames: each Run of a sequence after the\n"
         "second (the footprint's gather). Build: the footprint, made once in the second\n"
-        "Run. Bytes per PGU pixel: the cold warp's working memory, what a sequence keeps.\n\n");
-    std::printf("%-22s %-10s %-10s %-9s %15s %15s %9s %7s %7s %10s\n", "case", "PGU", "input",
+        "Run (one build, not the fastest of several). Bytes per PGU pixel: the cold warp's working "
+        "memory, what a sequence keeps.\n\n");
+    std::printf("%-22s %-10s %-10s %-9s %15s %15s %15s %7s %7s %10s\n", "case", "PGU", "input",
                 "algorithm", "cold", "frames", "build", "working", "kept", "reference");
     Worst cold;
     Worst frames;
+    Worst build;
     for (const family::GridCase& c : BenchmarkFamily()) {
         const std::string pgu = std::to_string(c.pguWidth) + "x" + std::to_string(c.pguHeight);
         const std::string input =
@@ -120,10 +122,12 @@ void PrintSummary() {
                         algorithm == 0 ? "Nearest" : "Bilinear");
             PrintCell(Seconds("cold " + label), remap, cold, label);
             PrintCell(Seconds("frames " + label), remap, frames, label);
-            const double* build = Counter("frames " + label, "build_ms");
+            const double* buildMilliseconds = Counter("frames " + label, "build_ms");
+            const double buildSeconds =
+                buildMilliseconds != nullptr ? *buildMilliseconds * 1e-3 : 0.0;
             const double* working = Counter("cold " + label, "bytes_per_pixel");
             const double* kept = Counter("frames " + label, "bytes_per_pixel");
-            PrintNumber(build, 9, 0);
+            PrintCell(buildMilliseconds != nullptr ? &buildSeconds : nullptr, remap, build, label);
             PrintNumber(working, 7, 2);
             PrintNumber(kept, 7, 2);
             const auto reference = ReferenceSeconds().find(label);
@@ -136,6 +140,8 @@ void PrintSummary() {
     std::printf("\nWorst cold warp:     %5.2f x the remap (%s)\n", cold.ratio, cold.what.c_str());
     std::printf("Worst frame of a sequence: %5.2f x the remap (%s)\n", frames.ratio,
                 frames.what.c_str());
+    std::printf("Worst footprint build (the second Run of a sequence): %5.2f x the remap (%s)\n",
+                build.ratio, build.what.c_str());
     for (const auto& [label, run] : FastestRuns()) {
         if (label.starts_with("remap ")) {
             std::printf("OpenCV bilinear %s RGB, one thread: %.2f ms\n", label.c_str(),

@@ -1,37 +1,49 @@
 // The pixel sums on their own: the quotients of the averaging pass and the searches for pixels that
 // still take samples.
 #include "warp/fast/pixel_sums.h"
+#include "warp_engines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace qor {
 namespace {
 
-// Averages `width` PGU columns holding the same pixels, pixel y of each added by
-// add(sums, tally, y), and checks each output byte against expected(y, channel).
+// Averages a PGU of `width` columns holding the same pixels, each turned down a few rows from the
+// one before: `height` pixels i added by add(sums, tally, i), PGU pixel (x, y) being pixel
+// (y + kTurn x) mod height, and checks each output byte against expected(i, channel), under every
+// layout of the axes: each writes the output its own way (tiles of columns, or one output row per
+// engine column), and a column's place in the tallies is mirrored where columns fall.
+constexpr std::uint32_t kTurn = 7;
+
 template <typename Add, typename Expected>
 void ExpectAverages(std::uint32_t width, std::uint32_t height, bool fiveSamples, Add add,
                     Expected expected) {
-    PixelSums sums;
-    ASSERT_TRUE(AllocatePixelSums(sums, width, height, width, 0, fiveSamples));
-    PrepareColumns(sums, width);
-    for (std::uint32_t x = 0; x < width; ++x) {
-        for (std::uint32_t y = 0; y < height; ++y) {
-            add(sums, std::size_t{x} * height + y, y);
+    for (const DestinationAxes& axes : EveryAxes(width, height)) {
+        const std::string layout = DescribeAxes(axes);
+        PixelSums sums;
+        ASSERT_TRUE(AllocatePixelSums(sums, axes, axes.ColumnCount(), 0, fiveSamples));
+        PrepareColumns(sums, 0, axes.ColumnCount() - 1u);
+        for (std::uint32_t c = 0; c < axes.ColumnCount(); ++c) {
+            for (std::uint32_t r = 0; r < axes.RowCount(); ++r) {
+                const std::uint32_t x = axes.ColumnsAlongHeight() ? r : c;
+                const std::uint32_t y = axes.ColumnsAlongHeight() ? c : r;
+                add(sums, ColumnStart(sums, c) + r, (y + kTurn * x) % height);
+            }
         }
-    }
-    std::vector<std::uint8_t> output(std::size_t{3} * width * height, 0xAB);
-    WriteAverages(sums, width, height, width, output.data());
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * width + x);
-            for (unsigned k = 0; k < 3; ++k) {
-                ASSERT_EQ(expected(y, k), pixel[k])
-                    << "pixel " << y << " of column " << x << ", channel " << k;
+        std::vector<std::uint8_t> output(std::size_t{3} * width * height, 0xAB);
+        WriteAverages(sums, axes.ColumnCount(), output.data());
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t* pixel = output.data() + 3u * ((height - 1u - y) * width + x);
+                for (unsigned k = 0; k < 3; ++k) {
+                    ASSERT_EQ(expected((y + kTurn * x) % height, k), pixel[k])
+                        << layout << ": pixel " << y << " of column " << x << ", channel " << k;
+                }
             }
         }
     }

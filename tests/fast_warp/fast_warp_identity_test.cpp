@@ -3,9 +3,10 @@
 // position of a column or row lands on the float just below a power of two, grids reaching outside
 // the PGU, folded, flipped, upright and collapsed grids, tiny PGUs and pixels gathering millions of
 // samples.
+#include "grid_family.h"
 #include "warp/fast/fast_warp.h"
-#include "warp/reference_warp.h"
 #include "warp/footprint/warp_footprint.h"
+#include "warp/reference_warp.h"
 #include "warp_engines.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,13 @@ namespace {
 // lies at the bottom of the PGU image. Squeezed: every grid row on one point, each a pixel below
 // the next, so that the whole image lands on a few pixels of one column and every column of samples
 // goes up from one to the next. Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
-// 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land.
+// 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land;
+// mirrored left-right, and turned a quarter (its grid columns down the PGU's height from the top,
+// its rows across the width), where the engine's columns fall with u.
+// Sheared: each grid column leaning by 0.8 of the width from the first grid row to the last, so
+// that a column of samples crosses dozens of destination columns within a cell; sheared upright:
+// the same with the rows turned over. Widened: the picture sixteen times as wide as the PGU, so
+// that neighbouring columns of samples land more than a destination column apart.
 enum class GridKind {
     Smooth,
     Flipped,
@@ -35,8 +42,13 @@ enum class GridKind {
     Collapsed,
     Squeezed,
     Pinched,
+    PinchedMirrored,
+    PinchedTurned,
     FlatRows,
-    FlatColumns
+    FlatColumns,
+    Sheared,
+    ShearedUpright,
+    Widened
 };
 
 constexpr GridKind kAllKinds[] = {GridKind::Smooth,   GridKind::Flipped,    GridKind::Upright,
@@ -61,10 +73,20 @@ const char* KindName(GridKind kind) {
         return "squeezed";
     case GridKind::Pinched:
         return "pinched";
+    case GridKind::PinchedMirrored:
+        return "pinched, mirrored";
+    case GridKind::PinchedTurned:
+        return "pinched, turned";
     case GridKind::FlatRows:
         return "flat rows";
     case GridKind::FlatColumns:
         return "flat columns";
+    case GridKind::Sheared:
+        return "sheared";
+    case GridKind::ShearedUpright:
+        return "sheared upright";
+    case GridKind::Widened:
+        return "widened";
     }
     return "?";
 }
@@ -141,10 +163,19 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 gx = collapsedX;
                 gy = Clamp(collapsedY + r, height);
                 break;
-            case GridKind::Pinched: {
+            case GridKind::Pinched:
+            case GridKind::PinchedMirrored:
+            case GridKind::PinchedTurned: {
                 constexpr double kAt[] = {0.0, 0.3, 0.7, 0.7, 0.8};
-                gx = Clamp(kAt[std::min(c, 4u)] * width, width);
-                gy = c == 2u || c == 3u ? Clamp(height / 2.0, height) : Clamp(t * height, height);
+                const double along = kAt[std::min(c, 4u)];
+                const bool middle = c == 2u || c == 3u;
+                if (w.kind == GridKind::PinchedTurned) {
+                    gx = middle ? Clamp(width / 2.0, width) : Clamp(t * width, width);
+                    gy = Clamp((1.0 - along) * height, height);
+                    break;
+                }
+                gx = Clamp((w.kind == GridKind::Pinched ? along : 1.0 - along) * width, width);
+                gy = middle ? Clamp(height / 2.0, height) : Clamp(t * height, height);
                 break;
             }
             case GridKind::FlatRows:
@@ -152,6 +183,16 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
                 break;
             case GridKind::FlatColumns:
                 gx = collapsedX;
+                break;
+            case GridKind::Sheared:
+                gx = Clamp(x + (t - 0.5) * 0.8 * width, width);
+                break;
+            case GridKind::ShearedUpright:
+                gx = Clamp(x - (t - 0.5) * 0.8 * width, width);
+                gy = Clamp(height - y, height);
+                break;
+            case GridKind::Widened:
+                gx = Clamp(x * 16.0, 16.0 * width);
                 break;
             }
             grid[2 * (std::size_t{r} * w.columns + c)] = gx;
@@ -168,43 +209,62 @@ std::vector<std::uint8_t> Run(Engine engine, const WarpInputs& inputs, std::int3
     return output;
 }
 
-// Runs the reference and the run-by-run engine (and, when asked, the dispatching WarpImageFast)
-// under both algorithms; the outputs start from different bytes, so a byte left unwritten shows.
-void ExpectIdentical(const Warp& w, bool alsoDispatch = false) {
-    std::mt19937 random(w.seed);
-    std::vector<std::uint8_t> image(std::size_t{3} * w.inputWidth * w.inputHeight);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (std::uint8_t& value : image) {
-        value = static_cast<std::uint8_t>(byte(random));
-    }
-    const std::vector<std::uint32_t> grid = MakeGrid(w, random);
-    const WarpInputs inputs =
-        MakeWarpInputs({w.pguWidth, w.pguHeight}, {w.inputWidth, w.inputHeight}, image.data(),
-                       {w.columns, w.rows}, grid.data());
-    ASSERT_EQ(0u, CheckWarpInputs(inputs)) << Describe(w);
+void ExpectSame(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual,
+                const std::string& what) {
+    const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin()).first;
+    EXPECT_TRUE(mismatch == expected.end())
+        << what << ": first difference at byte " << (mismatch - expected.begin()) << " of "
+        << expected.size();
+}
+
+// Runs the reference and the run-by-run engine (with the axes it chooses and with every other
+// layout of them; when asked, the dispatching WarpImageFast too) under both algorithms; the outputs
+// start from different bytes, so a byte left unwritten shows.
+void ExpectEnginesMatch(const WarpInputs& inputs, const std::string& what, bool alsoDispatch) {
     for (const std::int32_t algorithm : {0, 1}) {
+        const std::string warp = what + ", algorithm " + std::to_string(algorithm);
         const std::vector<std::uint8_t> expected = Run(WarpImageReference, inputs, algorithm, 0xAB);
         std::vector<Engine> engines{WarpImageByRuns};
         if (alsoDispatch) {
             engines.push_back(WarpImageFast);
         }
         for (const Engine engine : engines) {
-            const std::vector<std::uint8_t> actual = Run(engine, inputs, algorithm, 0x5C);
-            const auto mismatch =
-                std::mismatch(expected.begin(), expected.end(), actual.begin()).first;
-            EXPECT_TRUE(mismatch == expected.end())
-                << Describe(w) << ", algorithm " << algorithm << ": first difference at byte "
-                << (mismatch - expected.begin()) << " of " << expected.size();
+            ExpectSame(expected, Run(engine, inputs, algorithm, 0x5C), warp);
+        }
+        for (const DestinationAxes& axes : EveryAxes(inputs.pguWidth, inputs.pguHeight)) {
+            std::vector<std::uint8_t> actual(expected.size(), 0x5C);
+            EXPECT_EQ(0u, WarpImageByRuns(inputs, algorithm, actual.data(), axes));
+            ExpectSame(expected, actual, warp + ", " + DescribeAxes(axes));
         }
         // The footprint of a frame sequence, where the grid lets it be kept.
         WarpFootprint footprint;
         if (footprint.Build(inputs, algorithm) == FootprintBuild::Built) {
             std::vector<std::uint8_t> gathered(expected.size(), 0x3E);
             footprint.Gather(inputs.input, gathered.data());
-            EXPECT_TRUE(gathered == expected)
-                << Describe(w) << ", algorithm " << algorithm << ": the footprint's gather";
+            EXPECT_TRUE(gathered == expected) << warp << ": the footprint's gather";
         }
     }
+}
+
+std::vector<std::uint8_t> RandomImage(std::uint32_t width, std::uint32_t height,
+                                      std::mt19937& random) {
+    std::vector<std::uint8_t> image(std::size_t{3} * width * height);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::uint8_t& value : image) {
+        value = static_cast<std::uint8_t>(byte(random));
+    }
+    return image;
+}
+
+void ExpectIdentical(const Warp& w, bool alsoDispatch = false) {
+    std::mt19937 random(w.seed);
+    const std::vector<std::uint8_t> image = RandomImage(w.inputWidth, w.inputHeight, random);
+    const std::vector<std::uint32_t> grid = MakeGrid(w, random);
+    const WarpInputs inputs =
+        MakeWarpInputs({w.pguWidth, w.pguHeight}, {w.inputWidth, w.inputHeight}, image.data(),
+                       {w.columns, w.rows}, grid.data());
+    ASSERT_EQ(0u, CheckWarpInputs(inputs)) << Describe(w);
+    ExpectEnginesMatch(inputs, Describe(w), alsoDispatch);
 }
 
 constexpr std::uint32_t kPowerOfTwoGridSizes[] = {2, 3, 5, 9, 17, 33, 65, 129};
@@ -308,6 +368,19 @@ TEST(FastWarpIdentity, FullGroupsOfColumnsOnOneInputColumn) {
     }
 }
 
+// Groups of columns whose lines spread over more destination columns within a cell than a group
+// keeps track of: a sheared grid, whose cells the groups go through in stretches, rising, falling
+// and reaching outside the PGU; and a widened one, whose neighbouring columns lie too far apart
+// for any stretch, so that each column goes on its own.
+TEST(FastWarpIdentity, GroupsSpreadingOverManyColumns) {
+    std::uint32_t seed = 800;
+    for (const GridKind kind : {GridKind::Sheared, GridKind::ShearedUpright, GridKind::Widened}) {
+        ExpectIdentical({240, 200, 20, 50, 2, 2, kind, ++seed}, true);
+        ExpectIdentical({240, 200, 20, 50, 5, 4, kind, ++seed});
+        ExpectIdentical({320, 90, 20, 30, 3, 2, kind, ++seed});
+    }
+}
+
 // An input one or two rows high under a tall PGU: more than 2^15 samples of each column read one
 // input row, so a run's prefix sums take the wide product, also where groups of columns go up a
 // cell together in rows of ten samples, and the sums after such a run start the next one.
@@ -328,6 +401,33 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     // A pixel gathering more than 2^23 samples while the sums of only 512 PGU columns are kept,
     // its column 699 in place 187: its spill is averaged with its column.
     ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::Pinched, 503}, true);
+}
+
+// The pinched pixel of more than 2^23 samples where the engine's columns fall with u (their places
+// mirrored in the ring of 512), and where they are the PGU's rows as well.
+TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamplesWhereColumnsFall) {
+    ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::PinchedMirrored, 504}, true);
+    ExpectIdentical({400, 1000, 9, 7, 5, 2, GridKind::PinchedTurned, 505}, true);
+}
+
+// The grid family on small PGUs: portrait cases, whose columns of samples run along the PGU's rows,
+// mirrored and portrait ones, whose sample columns reach lower PGU columns (rows) as u grows, and
+// the landscape ones, each through the axes it chooses and every other layout; PGUs large enough
+// for the finished columns to keep a ring of the columns in flight.
+TEST(FastWarpIdentity, EveryFamilyCaseOnSmallPGUs) {
+    std::mt19937 random(900);
+    for (const auto& [width, height] : {std::pair{160u, 90u}, std::pair{97u, 61u}}) {
+        for (const family::GridCase& c : family::Family(width, height)) {
+            const std::vector<std::uint8_t> image =
+                RandomImage(c.inputWidth, c.inputHeight, random);
+            const std::vector<std::uint32_t> grid = family::MakeGrid(c);
+            ExpectEnginesMatch(
+                MakeWarpInputs({c.pguWidth, c.pguHeight}, {c.inputWidth, c.inputHeight},
+                               image.data(), {c.columns, c.rows}, grid.data()),
+                c.name + " " + std::to_string(c.pguWidth) + "x" + std::to_string(c.pguHeight),
+                true);
+        }
+    }
 }
 
 } // namespace

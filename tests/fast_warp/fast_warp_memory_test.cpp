@@ -1,5 +1,6 @@
 // The fast warp's working memory: within 32 bytes per PGU pixel always, and for a smooth grid only
 // a few bytes, since the pixel sums are kept just for the PGU columns that samples may still reach.
+#include "grid_family.h"
 #include "warp/fast/fast_warp.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,22 @@ TEST(FastWarpMemory, SmoothGridsKeepTheSumsOfTheColumnsInFlightOnly) {
             const std::vector<std::uint32_t> grid = EvenGrid(33, 17, 1920, 1080, upright);
             EXPECT_LT(BytesPerPixel(grid, 33, 17, 1920, 1080, algorithm), 4.0)
                 << "algorithm " << algorithm << (upright ? ", upright" : "");
+        }
+    }
+}
+
+// Every case of the grid family, the portrait PGU and the mirrored picture included, whose sample
+// columns move along the PGU's rows or toward lower PGU columns: only the columns in flight.
+TEST(FastWarpMemory, EveryFamilyCaseKeepsTheSumsOfTheColumnsInFlightOnly) {
+    for (const family::GridCase& c : family::Family(1920, 1080)) {
+        const std::vector<std::uint32_t> grid = family::MakeGrid(c);
+        for (const std::int32_t algorithm : {0, 1}) {
+            const WarpInputs inputs =
+                MakeWarpInputs({c.pguWidth, c.pguHeight}, {c.inputWidth, c.inputHeight}, nullptr,
+                               {c.columns, c.rows}, grid.data());
+            const double bytes = static_cast<double>(FastWarpWorkingBytes(inputs, algorithm)) /
+                                 (static_cast<double>(c.pguWidth) * c.pguHeight);
+            EXPECT_LT(bytes, 6.0) << c.name << ", algorithm " << algorithm;
         }
     }
 }

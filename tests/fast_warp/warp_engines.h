@@ -2,10 +2,13 @@
 
 // The warps the engine tests hold to the reference warp, under one signature.
 #include "QORPlugin.h"
+#include "warp/fast/destination_axes.h"
 #include "warp/footprint/warp_footprint.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qor {
 
@@ -29,6 +32,25 @@ inline std::uint32_t WarpThroughFootprint(const WarpInputs& inputs, std::int32_t
         break;
     }
     return kFootprintDoesNotFit;
+}
+
+// Every way the fast engine may lay out its destination axes: columns along the PGU's width or its
+// height, rising or falling with u.
+inline std::vector<DestinationAxes> EveryAxes(std::uint32_t pguWidth, std::uint32_t pguHeight) {
+    std::vector<DestinationAxes> every;
+    for (const auto axis :
+         {DestinationAxes::ColumnAxis::Horizontal, DestinationAxes::ColumnAxis::Vertical}) {
+        for (const bool fall : {false, true}) {
+            every.emplace_back(pguWidth, pguHeight, axis, fall);
+        }
+    }
+    return every;
+}
+
+inline std::string DescribeAxes(const DestinationAxes& axes) {
+    return std::string(axes.ColumnsAlongHeight() ? "engine columns along y"
+                                                 : "engine columns along x") +
+           (axes.ColumnsFall() ? ", falling" : ", rising");
 }
 
 } // namespace qor

@@ -135,6 +135,38 @@ TEST(WarpFootprint, GathersBoxesOfEverySize) {
     }
 }
 
+// The columns that read one input column go through the cells together under "Bilinear": more of
+// them than a group holds (inputs an eighth of the PGU's width), pictures turned a quarter (the
+// group goes across destination columns), and grids with the noise of several pixels, whose cells
+// send neighbouring columns different ways and whose runs change destination column mid-row.
+TEST(WarpFootprint, GathersColumnsThatGoThroughCellsTogether) {
+    struct Case {
+        const char* name;
+        std::uint32_t inputWidth;
+        std::uint32_t inputHeight;
+        bool turned;
+        double noise;
+    };
+    const Case cases[] = {
+        {"an eighth as wide", 12, 61, false, 0.0},
+        {"an eighth each way", 12, 8, false, 0.0},
+        {"turned, narrow", 12, 61, true, 0.0},
+        {"noise of 4 pixels", 97, 61, false, 4.0},
+        {"turned, noise of 4 pixels", 97, 61, true, 4.0},
+        {"noise of 8 pixels", 150, 40, false, 8.0},
+    };
+    for (const Case& k : cases) {
+        family::GridShape shape;
+        shape.upright = true;
+        shape.keystone = 0.1;
+        shape.turned = k.turned;
+        shape.noise = k.noise;
+        shape.seed = 5;
+        family::GridCase c{k.name, 97, 61, k.inputWidth, k.inputHeight, shape, 9, 7};
+        ExpectGathersAsReference(c);
+    }
+}
+
 // Every quotient the gather can meet: for each count the sum with the largest remainder below
 // each multiple, and the largest sum.
 TEST(WarpFootprint, AverageIsTheIntegerQuotient) {

@@ -5,6 +5,7 @@
 #include "warp/fast/cell_corners.h"
 #include "warp/fast/column_pixels.h"
 #include "warp/fast/column_prefix.h"
+#include "warp/fast/destination_axes.h"
 #include "warp/fast/finished_columns.h"
 #include "warp/fast/group_lines.h"
 #include "warp/fast/lockstep.h"
@@ -46,11 +47,70 @@ struct ColumnRun {
     }
 };
 
+// The pieces of a column's segment [first, end) through a grid cell, in sample order, each the
+// samples in one destination column: samples Begin() to End() - 1, in column Column(), from row
+// FirstRow() to LastRow(). A piece ends at the X line's next boundary, which is found one piece
+// ahead, with the rows on either side of it (a piece's last and the next one's first) from one
+// vector evaluation, so that its search need not wait for the piece.
+class ColumnPieces {
+  public:
+    ColumnPieces(const AxisLine& x, const AxisLine& y, const float* ty, std::uint32_t first,
+                 std::uint32_t end)
+        : x_(x), y_(y), ty_(ty), first_(first), end_(end), begin_(first), column_(x.firstCategory),
+          firstRow_(y.firstCategory),
+          pieceEnd_(x.changes != 0 ? Boundary(x, ty, first, end, 1) : end),
+          around_(RowsAround(pieceEnd_)) {
+        LookAhead();
+    }
+
+    std::uint32_t Begin() const { return begin_; }
+    std::uint32_t End() const { return pieceEnd_; }
+    std::uint32_t Column() const { return column_; }
+    std::uint32_t FirstRow() const { return firstRow_; }
+    std::uint32_t LastRow() const { return around_.before; }
+    bool IsLast() const { return pieceEnd_ == end_; }
+
+    // On to the next piece; not after the last.
+    void Next() {
+        begin_ = pieceEnd_;
+        firstRow_ = around_.at;
+        column_ = x_.CategoryAfter(++passed_);
+        pieceEnd_ = nextEnd_;
+        around_ = nextAround_;
+        LookAhead();
+    }
+
+  private:
+    void LookAhead() {
+        nextEnd_ = passed_ + 1u < x_.changes ? Boundary(x_, ty_, first_, end_, passed_ + 2u) : end_;
+        nextAround_ = RowsAround(nextEnd_);
+    }
+
+    // The rows of the samples before and at a boundary (at the segment's end, the last row).
+    CategoryPair RowsAround(std::uint32_t boundary) const {
+        return boundary == end_ ? CategoryPair{y_.CategoryAfter(y_.changes), 0}
+                                : CategoriesAround(y_, ty_, boundary);
+    }
+
+    const AxisLine& x_;
+    const AxisLine& y_;
+    const float* ty_;
+    std::uint32_t first_;
+    std::uint32_t end_;
+    std::uint32_t passed_ = 0; // the X line's boundaries before this piece
+    std::uint32_t begin_;
+    std::uint32_t column_;
+    std::uint32_t firstRow_;
+    std::uint32_t pieceEnd_;
+    CategoryPair around_;
+    std::uint32_t nextEnd_ = 0;
+    CategoryPair nextAround_{};
+};
+
 struct FastWarp {
     const WarpInputs& in;
     bool limitToFiveSamples;
-    float scaleX;
-    float scaleY;
+    const DestinationAxes& axes;
     const SampleRows& rows;
     ColumnPrefix& prefix;
     PixelSums& sums;
@@ -61,14 +121,16 @@ struct FastWarp {
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
+    // Grid point (row, column) as engine column and row values.
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
         const std::uint32_t index = 2u * (row * in.gridColumns + column);
-        return {static_cast<float>(in.grid[index]), static_cast<float>(in.grid[index + 1])};
+        return axes.Point(in.grid, index);
     }
 
     void Column(const SampleColumn& column) {
         if (limitToFiveSamples && columnPixels.ix != column.ix) {
             SelectColumnPixels(columnPixels, rows, in, column.ix);
+            firstSamples = FirstSamplesOfColumn();
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -89,7 +151,11 @@ struct FastWarp {
         }
     }
 
-    LineFrame Frame() const { return {scaleX, scaleY, in.pguWidth, in.pguHeight, rows.ty.get()}; }
+    // The lines' x is the engine's column axis, their y its row axis.
+    LineFrame Frame() const {
+        return {axes.ColumnScale(), axes.RowScale(), axes.ColumnCount(), axes.RowCount(),
+                rows.ty.get()};
+    }
 
     // The grid points around each segment's cell, kept while the columns stay between the same
     // two grid columns (hundreds of them in a row).
@@ -185,48 +251,28 @@ struct FastWarp {
     void FollowSegment(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
                        std::uint32_t end) {
         const float* ty = rows.ty.get();
-        if ((lineX.changes == 0 && lineX.firstCategory == in.pguWidth) ||
-            (lineY.changes == 0 && lineY.firstCategory == in.pguHeight)) {
+        if ((lineX.changes == 0 && lineX.firstCategory == axes.ColumnCount()) ||
+            (lineY.changes == 0 && lineY.firstCategory == axes.RowCount())) {
             return; // the whole segment lies outside the PGU
         }
         // The line stays between its first and last column.
-        PrepareColumns(sums,
-                       std::min<std::size_t>(
-                           in.pguWidth,
-                           std::max(lineX.firstCategory, lineX.CategoryAfter(lineX.changes)) + 1u));
+        const std::uint32_t lastX = lineX.CategoryAfter(lineX.changes);
+        PrepareColumns(sums, std::min(lineX.firstCategory, lastX),
+                       std::max(lineX.firstCategory, lastX));
         if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
             RunsSampleBySample(lineX, lineY, first, end);
             return;
         }
         // Pieces of one destination column, each cut into runs of one destination row.
         const RowStarts crossings(lineY, ty, first, end);
-        std::uint32_t j = first;
-        std::uint32_t passedX = 0;
-        std::uint32_t ox = lineX.firstCategory;
-        std::uint32_t oy = lineY.firstCategory; // sample j's row
-        const auto rowsAround = [&](std::uint32_t change) {
-            // The rows on either side of a boundary: a piece's last and the next one's first.
-            return change == end ? CategoryPair{lineY.CategoryAfter(lineY.changes), 0}
-                                 : CategoriesAround(lineY, ty, change);
-        };
-        std::uint32_t changeX = lineX.changes != 0 ? Boundary(lineX, ty, first, end, 1) : end;
-        CategoryPair around = rowsAround(changeX);
-        for (;;) {
-            // The next boundary is asked for first: its search need not wait for the piece.
-            const std::uint32_t nextChangeX =
-                passedX + 1u < lineX.changes ? Boundary(lineX, ty, first, end, passedX + 2u) : end;
-            const CategoryPair nextAround = rowsAround(nextChangeX);
-            if (changeX > j && ox < in.pguWidth) {
-                ColumnPiece(lineY, crossings, first, end, j, changeX, ox, oy, around.before);
+        for (ColumnPieces piece(lineX, lineY, ty, first, end);; piece.Next()) {
+            if (piece.End() > piece.Begin() && piece.Column() < axes.ColumnCount()) {
+                ColumnPiece(lineY, crossings, first, end, piece.Begin(), piece.End(),
+                            piece.Column(), piece.FirstRow(), piece.LastRow());
             }
-            if (changeX == end) {
+            if (piece.IsLast()) {
                 return;
             }
-            j = changeX;
-            oy = around.at;
-            ox = lineX.CategoryAfter(++passedX);
-            changeX = nextChangeX;
-            around = nextAround;
         }
     }
 
@@ -289,7 +335,8 @@ struct FastWarp {
             return;
         }
         const LockstepGroup lockstep{lines, group.count, first, end};
-        const LockstepTarget target{rows.ty.get(), &prefix, &sums, in.pguWidth, in.pguHeight};
+        const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
+                                    axes.RowCount()};
         if (!AddLockstep(lockstep, target)) {
             for (std::uint32_t lane = 0; lane < group.count; ++lane) {
                 FollowSegment(lines[lane].x, lines[lane].y, first, end);
@@ -318,7 +365,7 @@ struct FastWarp {
             const std::uint32_t changeY =
                 passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
             const std::uint32_t runEnd = std::min(changeY, pieceEnd);
-            if (runEnd > j && oy < in.pguHeight) {
+            if (runEnd > j && oy < axes.RowCount()) {
                 AddSamples(j, runEnd, columnStart + oy);
             }
             if (runEnd == pieceEnd) {
@@ -326,65 +373,6 @@ struct FastWarp {
             }
             j = runEnd;
             oy = lineY.CategoryAfter(++passedY);
-        }
-    }
-
-    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
-    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
-    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
-    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
-    // falling one come into it from above.
-    template <bool kRising>
-    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
-                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
-        const std::uint32_t outside = in.pguHeight;
-        if (kRising ? oy >= outside : lastY >= outside) {
-            return;
-        }
-        if (kRising && lastY >= outside) {
-            // The samples from row H on are dropped: the piece ends where they start.
-            pieceEnd = crossings.Into<kRising>(outside);
-            lastY = outside - 1u;
-        }
-        const FirstSamples fill = FirstSamplesOfColumn();
-        const std::size_t columnStart = ColumnStart(sums, ox);
-        const std::size_t lastTally = columnStart + lastY;
-        std::size_t tally = columnStart + std::min(oy, outside - 1u);
-        std::uint32_t start = j; // the piece's first sample in row oy
-        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
-        // when it is marked complete.
-        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
-        for (;;) {
-            if (passOver) {
-                // On to the next pixel from `tally` that still takes samples.
-                tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
-                                : PreviousIncomplete(fill.complete, tally, lastTally);
-                if (tally == kNoTally) {
-                    return;
-                }
-                oy = static_cast<std::uint32_t>(tally - columnStart);
-                start = std::max(start, crossings.Into<kRising>(oy));
-            }
-            // Rows whose pixels take samples, one after the other: where the next row starts is
-            // estimated a row on from the last.
-            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? oy + 1u : oy - 1u);
-            for (;;) {
-                // Where the row ends: the piece's last sample is in row lastY.
-                const bool last = tally == lastTally;
-                const std::uint32_t next =
-                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
-                fill.Add(start, std::min(pieceEnd, next), tally);
-                if (last) {
-                    return;
-                }
-                tally = kRising ? tally + 1u : tally - 1u;
-                crossings.Step<kRising>(after);
-                start = next;
-                if (fill.Held(tally) == kNearestSampleLimit) {
-                    break;
-                }
-            }
-            passOver = true;
         }
     }
 
@@ -446,6 +434,96 @@ struct FastWarp {
                 rows.sampleRuns.get(), rows.inputRowRuns.get()};
     }
 
+    // Under "Nearest", those of the input column selected last.
+    FirstSamples firstSamples{};
+
+    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
+    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
+    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
+    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
+    // falling one come into it from above.
+    template <bool kRising>
+    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
+                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
+        const std::uint32_t outside = axes.RowCount();
+        if (kRising ? oy >= outside : lastY >= outside) {
+            return;
+        }
+        if (kRising && lastY >= outside) {
+            // The samples from row H on are dropped: the piece ends where they start.
+            pieceEnd = crossings.Into<kRising>(outside);
+            lastY = outside - 1u;
+        }
+        const FirstSamples fill = firstSamples;
+        const std::size_t columnStart = ColumnStart(sums, ox);
+        const NearestRows<kRising> piece{fill, crossings, columnStart, columnStart + lastY,
+                                         pieceEnd};
+        std::size_t tally = columnStart + std::min(oy, outside - 1u);
+        std::uint32_t start = j; // the piece's first sample in row oy
+        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
+        // when it is marked complete.
+        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
+        for (;; passOver = true) {
+            if (passOver) {
+                tally = piece.NextOpen(tally, start);
+                if (tally == kNoTally) {
+                    return;
+                }
+            }
+            tally = piece.FillOpenRows(tally, start);
+            if (tally == kNoTally) {
+                return;
+            }
+        }
+    }
+
+    // The rows of one piece under "Nearest", a rising (kRising) or falling line in the column whose
+    // tallies start at columnStart, its last row's tally lastTally, its samples ending at pieceEnd.
+    template <bool kRising> struct NearestRows {
+        const FirstSamples& fill;
+        const RowStarts& crossings;
+        std::size_t columnStart;
+        std::size_t lastTally;
+        std::uint32_t pieceEnd;
+
+        // From a pixel that holds its five samples on to the next of the piece that still takes
+        // samples (kNoTally when none does), `start` moved on to that pixel's first sample.
+        std::size_t NextOpen(std::size_t tally, std::uint32_t& start) const {
+            tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
+                            : PreviousIncomplete(fill.complete, tally, lastTally);
+            if (tally != kNoTally) {
+                const auto row = static_cast<std::uint32_t>(tally - columnStart);
+                start = std::max(start, crossings.Into<kRising>(row));
+            }
+            return tally;
+        }
+
+        // Rows whose pixels take samples, one after the other from the pixel of `tally`, whose
+        // first sample is `start`: where the next row starts is estimated a row on from the last.
+        // Returns the first pixel met that holds its five samples (with `start` its first sample),
+        // or kNoTally once the piece's last row is filled.
+        std::size_t FillOpenRows(std::size_t tally, std::uint32_t& start) const {
+            const auto row = static_cast<std::uint32_t>(tally - columnStart);
+            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? row + 1u : row - 1u);
+            for (;;) {
+                // Where the row ends: the piece's last sample is in the last row.
+                const bool last = tally == lastTally;
+                const std::uint32_t next =
+                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
+                fill.Add(start, std::min(pieceEnd, next), tally);
+                if (last) {
+                    return kNoTally;
+                }
+                tally = kRising ? tally + 1u : tally - 1u;
+                crossings.Step<kRising>(after);
+                start = next;
+                if (fill.Held(tally) == kNearestSampleLimit) {
+                    return tally;
+                }
+            }
+        }
+    };
+
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
     void RunsSampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
                             std::uint32_t end) {
@@ -453,7 +531,7 @@ struct FastWarp {
         for (std::uint32_t j = first; j < end; ++j) {
             const std::uint32_t ox = lineX.Category(lineX.At(ty[j]));
             const std::uint32_t oy = lineY.Category(lineY.At(ty[j]));
-            if (ox < in.pguWidth && oy < in.pguHeight) {
+            if (ox < axes.ColumnCount() && oy < axes.RowCount()) {
                 AddSamples(j, j + 1u, ColumnStart(sums, ox) + oy);
             }
         }
@@ -464,7 +542,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            FirstSamplesOfColumn().Add(first, end, pixel);
+            firstSamples.Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
@@ -485,30 +563,96 @@ struct FastWarpSizes {
 };
 
 FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm,
-                              const FinishedColumns& finished) {
+                              const DestinationAxes& axes, const FinishedColumns& finished) {
     FastWarpSizes sizes{};
     sizes.columnSamples = SampleCountPerAxis(inputs.pguWidth);
     sizes.rowSamples = SampleCountPerAxis(inputs.pguHeight);
     sizes.pixelCount = std::uint64_t{inputs.pguWidth} * inputs.pguHeight;
-    sizes.ringColumns = ColumnsInFlight(finished, inputs, ScaleOf(inputs.pguWidth));
+    sizes.ringColumns = ColumnsInFlight(finished, inputs, axes);
     sizes.fastBytes =
         SampleRowsBytes(inputs) + FinishedColumnsBytes(inputs) +
         std::uint64_t{RowSegmentCapacity(inputs)} * (sizeof(CellCorners) + sizeof(SegmentLines)) +
         std::uint64_t{FourCellsCount(RowSegmentCapacity(inputs))} * sizeof(FourCells) +
         (TakesFirstSamplesOnly(algorithm) ? ColumnPixelsBytes(inputs) : ColumnPrefixBytes(inputs)) +
-        PixelSumsBytes(std::uint64_t{sizes.ringColumns} * inputs.pguHeight,
+        PixelSumsBytes(std::uint64_t{sizes.ringColumns} * axes.RowCount(),
                        std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
                        TakesFirstSamplesOnly(algorithm));
     return sizes;
 }
 
 FastWarpSizes MeasureFastWarp(const WarpInputs& inputs, std::int32_t algorithm) {
-    return MeasureFastWarp(inputs, algorithm,
-                           MeasureFinishedColumns(inputs, ScaleOf(inputs.pguWidth)));
+    const DestinationAxes axes = ChooseDestinationAxes(inputs);
+    return MeasureFastWarp(inputs, algorithm, axes, MeasureFinishedColumns(inputs, axes));
 }
 
 bool FitsWorkingMemory(const FastWarpSizes& sizes) {
     return sizes.fastBytes <= kReferenceBytesPerPixel * sizes.pixelCount;
+}
+
+// What one warp of the fast engine allocates.
+struct EngineMemory {
+    SampleRows rows;
+    ColumnPrefix prefix; // under "Bilinear"
+    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
+    // no prefix sums.
+    ColumnPixels columnPixels;
+    PixelSums sums;
+    std::unique_ptr<CellCorners[]> corners;      // per row segment
+    std::unique_ptr<FourCells[]> cells;          // per four row segments
+    std::unique_ptr<SegmentLines[]> columnLines; // per row segment
+
+    // False when some of it cannot be had.
+    bool Allocate(const WarpInputs& inputs, std::int32_t algorithm, const DestinationAxes& axes,
+                  const FastWarpSizes& sizes) {
+        const bool firstSamplesOnly = TakesFirstSamplesOnly(algorithm);
+        corners.reset(new (std::nothrow) CellCorners[RowSegmentCapacity(inputs)]);
+        cells.reset(new (std::nothrow) FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
+        columnLines.reset(new (std::nothrow) SegmentLines[RowSegmentCapacity(inputs)]);
+        return corners && cells && columnLines && BuildSampleRows(inputs, rows) &&
+               (firstSamplesOnly ? AllocateColumnPixels(columnPixels, inputs)
+                                 : AllocateColumnPrefix(prefix, inputs, rows)) &&
+               AllocatePixelSums(sums, axes, sizes.ringColumns,
+                                 std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
+                                 firstSamplesOnly);
+    }
+};
+
+// Every column of samples in increasing u: under "Nearest" one by one; under "Bilinear" those
+// that read one input column between the same grid columns gathered into a run that goes through
+// the cells in groups. Once the columns leave a grid column, the engine columns no later sample
+// reaches are averaged.
+void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::uint8_t* output) {
+    const WarpInputs& inputs = warp.in;
+    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
+    const float step = std::bit_cast<float>(kSampleStepBits);
+    std::uint32_t gridColumn = 0;
+    ColumnRun run;
+    const auto followRun = [&] {
+        if (run.count != 0) {
+            warp.FollowRun(run);
+            run.count = 0;
+        }
+    };
+    float u = 0.0f;
+    do {
+        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
+        if (column.c0 != gridColumn) {
+            // Every column before it has been followed, the run included.
+            followRun();
+            gridColumn = column.c0;
+            WriteAverages(warp.sums, FinishedBefore(finished, gridColumn, warp.axes), output);
+        }
+        if (!warp.limitToFiveSamples && !run.Takes(column)) {
+            followRun();
+        }
+        if (!warp.limitToFiveSamples && run.Takes(column)) {
+            run.columns[run.count++] = column;
+        } else {
+            warp.Column(column);
+        }
+        u = u + step;
+    } while (pguWidthF > u);
+    followRun();
 }
 
 } // namespace
@@ -536,81 +680,33 @@ std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm,
 
 std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                               std::uint8_t* output) {
-    const FinishedColumns finished = MeasureFinishedColumns(inputs, ScaleOf(inputs.pguWidth));
-    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, finished);
+    return WarpImageByRuns(inputs, algorithm, output, ChooseDestinationAxes(inputs));
+}
+
+std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t* output, const DestinationAxes& axes) {
+    const FinishedColumns finished = MeasureFinishedColumns(inputs, axes);
+    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, axes, finished);
     if (sizes.pixelCount == 0) {
         return 0;
     }
 
-    SampleRows rows;
-    ColumnPrefix prefix;
-    PixelSums sums;
-    // Under "Nearest" a pixel takes at most five samples, read from a table of the input column:
-    // no prefix sums.
-    ColumnPixels columnPixels;
-    std::unique_ptr<CellCorners[]> corners(new (std::nothrow)
-                                               CellCorners[RowSegmentCapacity(inputs)]);
-    std::unique_ptr<FourCells[]> cells(new (std::nothrow)
-                                           FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
-    std::unique_ptr<SegmentLines[]> columnLines(new (std::nothrow)
-                                                    SegmentLines[RowSegmentCapacity(inputs)]);
-    if (!corners || !cells || !columnLines || !BuildSampleRows(inputs, rows) ||
-        (TakesFirstSamplesOnly(algorithm) && !AllocateColumnPixels(columnPixels, inputs)) ||
-        (!TakesFirstSamplesOnly(algorithm) && !AllocateColumnPrefix(prefix, inputs, rows)) ||
-        !AllocatePixelSums(sums, inputs.pguWidth, inputs.pguHeight, sizes.ringColumns,
-                           std::uint64_t{sizes.columnSamples} * sizes.rowSamples,
-                           TakesFirstSamplesOnly(algorithm))) {
+    EngineMemory memory;
+    if (!memory.Allocate(inputs, algorithm, axes, sizes)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
     }
-
-    const auto pguWidthF = static_cast<float>(inputs.pguWidth);
     FastWarp warp{inputs,
                   TakesFirstSamplesOnly(algorithm),
-                  ScaleOf(inputs.pguWidth),
-                  ScaleOf(inputs.pguHeight),
-                  rows,
-                  prefix,
-                  sums,
-                  columnPixels,
-                  corners.get(),
-                  cells.get(),
-                  columnLines.get()};
-    const float step = std::bit_cast<float>(kSampleStepBits);
-    std::uint32_t gridColumn = 0;
-    ColumnRun run;
-    float u = 0.0f;
-    do {
-        const SampleColumn column = MakeSampleColumn(inputs, u, pguWidthF);
-        if (column.c0 != gridColumn) {
-            // Every column before it has been followed, the run included.
-            if (run.count != 0) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            gridColumn = column.c0;
-            WriteAverages(sums, inputs.pguWidth, inputs.pguHeight,
-                          FinishedBefore(finished, gridColumn, inputs.pguWidth), output);
-        }
-        if (TakesFirstSamplesOnly(algorithm)) {
-            warp.Column(column);
-        } else {
-            if (run.count != 0 && !run.Takes(column)) {
-                warp.FollowRun(run);
-                run.count = 0;
-            }
-            if (run.Takes(column)) {
-                run.columns[run.count++] = column;
-            } else {
-                warp.Column(column);
-            }
-        }
-        u = u + step;
-    } while (pguWidthF > u);
-    if (run.count != 0) {
-        warp.FollowRun(run);
-    }
-
-    WriteAverages(sums, inputs.pguWidth, inputs.pguHeight, inputs.pguWidth, output);
+                  axes,
+                  memory.rows,
+                  memory.prefix,
+                  memory.sums,
+                  memory.columnPixels,
+                  memory.corners.get(),
+                  memory.cells.get(),
+                  memory.columnLines.get()};
+    SweepSampleColumns(warp, finished, output);
+    WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "warp/fast/destination_axes.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>
@@ -18,6 +19,11 @@ std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm, st
 // hold it to the reference also on PGUs too narrow for WarpImageFast to choose it.
 std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
                               std::uint8_t* output);
+
+// The same with the destination axes given rather than chosen from the grid: any choice gives the
+// same output, for tests that hold every one of them to the reference.
+std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t* output, const DestinationAxes& axes);
 
 // The working memory WarpImageFast allocates for these inputs, in bytes: never more than 32 per PGU
 // pixel (where its tables would not fit, it runs the reference warp, which takes exactly 32).

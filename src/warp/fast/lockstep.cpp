@@ -17,14 +17,19 @@
 namespace qor {
 namespace {
 
-constexpr std::uint32_t kVectors = (kLockstepLanes + 3u) / 4u;
+constexpr std::uint32_t kVectors = (kLockstepMembers + 3u) / 4u;
 constexpr std::uint32_t kPaddedLanes = 4u * kVectors;
-// Destination columns one group may spread over within a cell: where the grid stretches a cell
-// across more (a few cells of the benchmark's grid reach 8), the lanes go one by one.
+// Destination columns a group's members may spread over within one stretch (a few cells of the
+// benchmark's grid reach 8 over a whole cell; where they reach more, the cell goes in stretches).
 constexpr std::uint32_t kSlots = 16;
-// Column changes of all lanes within one cell: a lane's line is monotone and stays within the
-// group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
-constexpr std::uint32_t kMostChanges = kLockstepLanes * (kSlots - 1u);
+// Column changes of all members within one stretch: a member's line is monotone and stays within
+// the group's slots, so it changes column at most kSlots - 1 times (about twice in a smooth grid).
+constexpr std::uint32_t kMostChanges = kLockstepMembers * (kSlots - 1u);
+// The steady run's two slots as a mask from its low slot, and the high one's bit in it.
+constexpr std::uint32_t kPairSlots = 3u;
+constexpr std::uint32_t kPairHighSlot = 2u;
+// No slot: a slot number past every slot.
+constexpr std::uint32_t kNoSlot = kSlots;
 // The longest step of the steady run whose prefix-sum difference takes one 16-bit product per lane:
 // 127 samples of at most 255 (kCountUnit in the count lane) stay below 2^15. A step after the first
 // spans at most the samples per row plus two (the crossings one sample beside each guess).
@@ -32,22 +37,26 @@ constexpr double kLongestShortStep = 127.0;
 constexpr double kMostSamplesPerShortRow = kLongestShortStep - 2.0;
 static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountUnit < 32768.0);
 
-// The number of lanes set in a mask of up to 16 lanes, a byte at a time from a table (no
+// The number of members set in a mask of up to 16 members, a byte at a time from a table (no
 // population-count instruction on the baseline).
-constexpr auto kLanesInByte = [] {
-    std::array<std::uint8_t, 256> counts{};
-    for (std::uint32_t byte = 1; byte < 256; ++byte) {
+constexpr std::uint32_t kByteBits = 8;
+constexpr std::uint32_t kByteValues = 1u << kByteBits;
+constexpr std::uint32_t kByteMask = kByteValues - 1u;
+constexpr auto kBitsInByte = [] {
+    std::array<std::uint8_t, kByteValues> counts{};
+    for (std::uint32_t byte = 1; byte < kByteValues; ++byte) {
         counts[byte] = static_cast<std::uint8_t>(counts[byte >> 1] + (byte & 1u));
     }
     return counts;
 }();
-static_assert(kLockstepLanes <= 16);
+static_assert(kLockstepMembers <= 2u * kByteBits);
 
-std::uint32_t LanesIn(std::uint32_t mask) {
-    return std::uint32_t{kLanesInByte[mask & 0xFFu]} + kLanesInByte[(mask >> 8) & 0xFFu];
+std::uint32_t MembersIn(std::uint32_t mask) {
+    return std::uint32_t{kBitsInByte[mask & kByteMask]} +
+           kBitsInByte[(mask >> kByteBits) & kByteMask];
 }
 
-// A lane count (below 2^16) as the factor Times takes.
+// A member count (below 2^16) as the factor Times takes.
 lanes::Int4 Factor(std::uint32_t n) {
     return lanes::HalfwordFactor(n);
 }
@@ -57,62 +66,62 @@ lanes::Int4 Times(lanes::Int4 run, lanes::Int4 factor) {
     return lanes::MultiplyByHalfwordFactor(run, factor);
 }
 
-// Which slot each lane is in, kept three ways that change together: the slot of each lane, the
-// lanes of each slot as a mask and as a count, and the mask of the slots that hold lanes.
-class LaneSlots {
+// Which slot each member is in, kept three ways that change together: the slot of each member, the
+// members of each slot as a mask and as a count, and the mask of the slots that hold members.
+class MemberSlots {
   public:
-    // Every lane in the slot of its first destination column, counted from `xLow`; once, before
+    // Every member in the slot of its first destination column, counted from `xLow`; once, before
     // any other use.
     void Place(const SegmentLines* lines, std::uint32_t count, std::uint32_t xLow) {
         assert(occupied_ == 0);
-        for (std::uint32_t lane = 0; lane < count; ++lane) {
-            const std::uint32_t slot = lines[lane].x.firstCategory - xLow;
-            slotOf_[lane] = slot;
-            ++lanesIn_[slot];
-            slotLanes_[slot] |= 1u << lane;
+        for (std::uint32_t member = 0; member < count; ++member) {
+            const std::uint32_t slot = lines[member].x.firstCategory - xLow;
+            slotOf_[member] = slot;
+            ++membersIn_[slot];
+            slotMembers_[slot] |= 1u << member;
             occupied_ |= 1u << slot;
         }
     }
 
-    std::uint32_t SlotOf(std::uint32_t lane) const { return slotOf_[lane]; }
-    std::uint32_t CountIn(std::uint32_t slot) const { return lanesIn_[slot]; }
-    std::uint32_t LaneMask(std::uint32_t slot) const { return slotLanes_[slot]; }
-    lanes::Int4 FactorOf(std::uint32_t slot) const { return Factor(lanesIn_[slot]); }
+    std::uint32_t SlotOf(std::uint32_t member) const { return slotOf_[member]; }
+    std::uint32_t CountIn(std::uint32_t slot) const { return membersIn_[slot]; }
+    std::uint32_t MemberMask(std::uint32_t slot) const { return slotMembers_[slot]; }
+    lanes::Int4 FactorOf(std::uint32_t slot) const { return Factor(membersIn_[slot]); }
     std::uint32_t Occupied() const { return occupied_; }
 
-    // The lane leaves its slot for `slot`; returns the slot it left.
-    std::uint32_t Move(std::uint32_t lane, std::uint32_t slot) {
-        const std::uint32_t bit = 1u << lane;
-        const std::uint32_t old = slotOf_[lane];
-        slotLanes_[old] &= ~bit;
-        if (--lanesIn_[old] == 0) {
+    // The member leaves its slot for `slot`; returns the slot it left.
+    std::uint32_t Move(std::uint32_t member, std::uint32_t slot) {
+        const std::uint32_t bit = 1u << member;
+        const std::uint32_t old = slotOf_[member];
+        slotMembers_[old] &= ~bit;
+        if (--membersIn_[old] == 0) {
             occupied_ &= ~(1u << old);
         }
-        slotOf_[lane] = slot;
-        slotLanes_[slot] |= bit;
-        ++lanesIn_[slot];
+        slotOf_[member] = slot;
+        slotMembers_[slot] |= bit;
+        ++membersIn_[slot];
         occupied_ |= 1u << slot;
         return old;
     }
 
-    // The steady run's two neighbouring slots, `low` and the one after, whose lane counts it keeps
-    // in registers while lanes move between them; the table's counts and mask of those two slots
-    // are out of date until the pair is handed back.
+    // The steady run's two neighbouring slots, `low` and the one after, whose member counts it
+    // keeps in registers while members move between them; the table's counts and mask of those two
+    // slots are out of date until the pair is handed back.
     struct Pair {
         std::uint32_t low;
         std::uint32_t lowCount;
         std::uint32_t highCount;
     };
 
-    Pair TakePair(std::uint32_t low) const { return {low, lanesIn_[low], lanesIn_[low + 1u]}; }
+    Pair TakePair(std::uint32_t low) const { return {low, membersIn_[low], membersIn_[low + 1u]}; }
 
-    // The lane moves to the other slot of the pair.
-    void MoveInPair(Pair& pair, std::uint32_t lane, std::uint32_t slot) {
-        const std::uint32_t bit = 1u << lane;
-        assert(slot - pair.low <= 1u && slotOf_[lane] != slot);
-        slotLanes_[slotOf_[lane]] &= ~bit;
-        slotLanes_[slot] |= bit;
-        slotOf_[lane] = slot;
+    // The member moves to the other slot of the pair.
+    void MoveInPair(Pair& pair, std::uint32_t member, std::uint32_t slot) {
+        const std::uint32_t bit = 1u << member;
+        assert(slot - pair.low <= 1u && slotOf_[member] != slot);
+        slotMembers_[slotOf_[member]] &= ~bit;
+        slotMembers_[slot] |= bit;
+        slotOf_[member] = slot;
         if (slot == pair.low) {
             ++pair.lowCount;
             --pair.highCount;
@@ -122,22 +131,22 @@ class LaneSlots {
         }
     }
 
-    // The pair's counts back in the table; the pair held every lane.
+    // The pair's counts back in the table; the pair held every member.
     void HandBack(const Pair& pair) {
-        lanesIn_[pair.low] = pair.lowCount;
-        lanesIn_[pair.low + 1u] = pair.highCount;
+        membersIn_[pair.low] = pair.lowCount;
+        membersIn_[pair.low + 1u] = pair.highCount;
         occupied_ = (pair.lowCount != 0 ? 1u << pair.low : 0u) |
-                    (pair.highCount != 0 ? 2u << pair.low : 0u);
+                    (pair.highCount != 0 ? kPairHighSlot << pair.low : 0u);
     }
 
   private:
-    std::uint32_t slotOf_[kLockstepLanes];
-    std::uint32_t lanesIn_[kSlots]{};
-    std::uint32_t slotLanes_[kSlots]{};
+    std::uint32_t slotOf_[kLockstepMembers];
+    std::uint32_t membersIn_[kSlots]{};
+    std::uint32_t slotMembers_[kSlots]{};
     std::uint32_t occupied_ = 0;
 };
 
-// What each slot's next run differs from its lane count times the step since the previous
+// What each slot's next run differs from its member count times the step since the previous
 // boundary. Only the slots of the mask may hold a correction; every other slot's is 0.
 class SlotCorrections {
   public:
@@ -172,29 +181,29 @@ class SlotCorrections {
     std::uint32_t mask_ = 0;
 };
 
-// A change of one lane's destination column within the segment.
+// A change of one member's destination column within the segment.
 struct ColumnChange {
     std::uint32_t sample; // the first sample in the new column
-    std::uint32_t lane;
+    std::uint32_t member;
     std::uint32_t slot; // of the new column
     bool done;
 };
 
-// Every lane's column changes within the segment, in the order of their samples, and the first
+// Every member's column changes within the segment, in the order of their samples, and the first
 // one not yet settled (the changes before `Next` are all settled).
 class ColumnChanges {
   public:
-    // Found boundary by boundary across the lanes, whose lines are nearly alike, so that the list
+    // Found boundary by boundary across the members, whose lines are nearly alike, so that the list
     // grows nearly in order. A line that jumps passes several boundaries at one sample: a change
     // of one column each, in their order.
     // Kept out of line, as GCC would otherwise no longer give the steady run in line.
     QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow) {
-        // Lanes further right reach a boundary earlier where the lines rise, later where they
+        // Members further right reach a boundary earlier where the lines rise, later where they
         // fall: taken in that order, one boundary's changes come in the order of their samples.
-        // Each boundary in turn, over the lanes that still cross it.
+        // Each boundary in turn, over the members that still cross it.
         const std::uint32_t count = group.count;
         const bool rightFirst = group.lines[0].x.rising;
-        std::uint32_t order[kLockstepLanes];
+        std::uint32_t order[kLockstepMembers];
         for (std::uint32_t k = 0; k < count; ++k) {
             order[k] = rightFirst ? count - 1u - k : k;
         }
@@ -205,14 +214,14 @@ class ColumnChanges {
         for (std::uint32_t passed = 1; remaining != 0; ++passed) {
             std::uint32_t kept = 0;
             for (std::uint32_t k = 0; k < remaining; ++k) {
-                const std::uint32_t lane = order[k];
-                const AxisLine& line = group.lines[lane].x;
+                const std::uint32_t member = order[k];
+                const AxisLine& line = group.lines[member].x;
                 if (passed > line.changes) {
                     continue;
                 }
-                order[kept] = lane;
+                order[kept] = member;
                 kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{Boundary(line, ty, first, end, passed), lane,
+                const ColumnChange change{Boundary(line, ty, first, end, passed), member,
                                           line.CategoryAfter(passed) - xLow, false};
                 // Behind every change of a later sample, ahead of none of the same sample.
                 std::uint32_t at = changeCount++;
@@ -260,47 +269,221 @@ class ColumnChanges {
     std::uint32_t firstPending_ = 0;
 };
 
-// The lanes go up (kRising) or down the rows of the segment together. All read the same input
-// column, so what a destination pixel gathers from several lanes is a sum of prefix-sum
-// differences, and only where each lane crosses each row boundary matters, not the order. Lanes in
-// the same destination column share a slot. At a row boundary that every lane crosses at the same
-// sample, a slot adds its lane count times the difference between the prefix sums there and at the
-// previous boundary; what differs from that (lanes that crossed the previous boundary elsewhere, or
-// changed destination column on the way) the slot keeps as its correction. A lane changing
-// destination column closes its part in the old slot and opens it in the new one at that sample.
+// A stretch of a row segment: consecutive samples that a lockstep group goes through at once,
+// its members spreading over at most kSlots destination columns. A row segment whose members
+// spread further is halved until each part fits, down to stretches of kShortestStretch samples (a
+// guess lies strictly between a stretch's first and last sample) and at most kMostStretches of
+// them.
+constexpr std::uint32_t kShortestStretch = 2;
+constexpr std::uint32_t kMostStretches = 64;
+
+// The line through samples first to end - 1 of its segment only: its categories there; its
+// direction and linear estimate stay those of the whole segment.
+AxisLine Restricted(const AxisLine& line, const float* ty, std::uint32_t first, std::uint32_t end) {
+    AxisLine part = line;
+    part.firstCategory = line.Category(line.At(ty[first]));
+    const std::uint32_t last = line.Category(line.At(ty[end - 1u]));
+    assert(line.rising ? last >= part.firstCategory : last <= part.firstCategory);
+    part.changes = line.rising ? last - part.firstCategory : part.firstCategory - last;
+    return part;
+}
+
+// How many destination columns past the lowest one the members reach over samples first to
+// end - 1 of the segment: a line is monotone, so its extreme columns are those at the two ends.
+std::uint32_t ColumnSpreadOver(const LockstepGroup& group, const float* ty, std::uint32_t first,
+                               std::uint32_t end) {
+    std::uint32_t low = ~0u;
+    std::uint32_t high = 0;
+    for (std::uint32_t member = 0; member < group.count; ++member) {
+        const AxisLine& x = group.lines[member].x;
+        const std::uint32_t atFirst = x.Category(x.At(ty[first]));
+        const std::uint32_t atLast = x.Category(x.At(ty[end - 1u]));
+        low = std::min({low, atFirst, atLast});
+        high = std::max({high, atFirst, atLast});
+    }
+    return high - low;
+}
+
+// Which bound lines have reached a boundary one sample before a guess and at it: the first two
+// bits the lower and the upper line before it, the next two at it.
+template <bool kRising> class BoundReach {
+  public:
+    explicit BoundReach(int bits) : bits_(bits) {}
+
+    // Going up, no member crosses before the guess when the upper line is short of the boundary
+    // there, and none after it when the lower line is past it at the guess; going down, the lower
+    // line short (at or above the boundary) before the guess and the upper one past (below it) at
+    // the guess.
+    bool NoneEarly() const {
+        return kRising ? (bits_ & kUpperBefore) == 0 : (bits_ & kLowerBefore) != 0;
+    }
+    bool NoneLate() const { return kRising ? (bits_ & kLowerAt) != 0 : (bits_ & kUpperAt) == 0; }
+    bool EveryMemberAtGuess() const { return NoneEarly() && NoneLate(); }
+
+  private:
+    static constexpr int kLowerBefore = 1;
+    static constexpr int kUpperBefore = 2;
+    static constexpr int kLowerAt = 4;
+    static constexpr int kUpperAt = 8;
+    int bits_;
+};
+
+// The two bound lines of a group, made of the smallest and the largest slope and offset of its
+// members' Y lines: they lie below and above every member's line at every sample, as each rounded
+// operation is monotone in its operands. Both are evaluated at two samples in one vector.
+template <bool kRising> class BoundLines {
+  public:
+    BoundLines() = default;
+
+    BoundLines(const float* slopes, const float* offsets, std::uint32_t count, float scale) {
+        float slopeLow = slopes[0];
+        float slopeHigh = slopeLow;
+        float offsetLow = offsets[0];
+        float offsetHigh = offsetLow;
+        for (std::uint32_t member = 1; member < count; ++member) {
+            slopeLow = std::min(slopeLow, slopes[member]);
+            slopeHigh = std::max(slopeHigh, slopes[member]);
+            offsetLow = std::min(offsetLow, offsets[member]);
+            offsetHigh = std::max(offsetHigh, offsets[member]);
+        }
+        slopes_ = lanes::Floats(slopeLow, slopeHigh, slopeLow, slopeHigh);
+        offsets_ = lanes::Floats(offsetLow, offsetHigh, offsetLow, offsetHigh);
+        scale_ = lanes::SplatFloat(scale);
+    }
+
+    // Which of them have reached `boundary` one sample before the guess and at it.
+    BoundReach<kRising> At(const float* ty, std::uint32_t guess, float boundary) const {
+        const lanes::Float4 t = lanes::LoadEachTwice(ty + guess - 1u);
+        const lanes::Float4 y =
+            lanes::Multiply(lanes::Add(lanes::Multiply(slopes_, t), offsets_), scale_);
+        return BoundReach<kRising>(
+            static_cast<int>(lanes::SignBits(lanes::AtLeast(y, lanes::SplatFloat(boundary)))));
+    }
+
+  private:
+    lanes::Float4 slopes_;
+    lanes::Float4 offsets_;
+    lanes::Float4 scale_;
+};
+
+// The members' Y lines, four to a vector (vector lanes beyond the group repeat its first member),
+// and their bound lines.
+template <bool kRising> class MemberLines {
+  public:
+    void Load(const SegmentLines* lines, std::uint32_t count) {
+        alignas(16) float slopes[kPaddedLanes];
+        alignas(16) float offsets[kPaddedLanes];
+        for (std::uint32_t lane = 0; lane < kPaddedLanes; ++lane) {
+            const AxisLine& y = lines[lane < count ? lane : 0u].y;
+            slopes[lane] = y.d;
+            offsets[lane] = y.l;
+        }
+        bounds_ = BoundLines<kRising>(slopes, offsets, count, lines[0].y.scale);
+        scale_ = lanes::SplatFloat(lines[0].y.scale);
+        for (std::uint32_t v = 0; v < kVectors; ++v) {
+            slopes_[v] = lanes::LoadFloats(slopes + 4u * v);
+            offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
+        }
+        everyMember_ = (1u << count) - 1u;
+    }
+
+    const BoundLines<kRising>& Bounds() const { return bounds_; }
+    std::uint32_t EveryMember() const { return everyMember_; }
+
+    // The members whose line at weight t has reached the boundary, the way the members go.
+    std::uint32_t ReachedAt(float t, float boundary) const {
+        const lanes::Float4 weight = lanes::SplatFloat(t);
+        const lanes::Float4 target = lanes::SplatFloat(boundary);
+        std::uint32_t mask = 0;
+        for (std::uint32_t v = 0; v < kVectors; ++v) {
+            const lanes::Float4 y = lanes::Multiply(
+                lanes::Add(lanes::Multiply(slopes_[v], weight), offsets_[v]), scale_);
+            const lanes::Int4 reached =
+                kRising ? lanes::AtLeast(y, target) : lanes::LessThan(y, target);
+            mask |= static_cast<std::uint32_t>(lanes::SignBits(reached)) << (4u * v);
+        }
+        return mask & everyMember_;
+    }
+
+  private:
+    BoundLines<kRising> bounds_;
+    lanes::Float4 scale_;
+    lanes::Float4 slopes_[kVectors];
+    lanes::Float4 offsets_[kVectors];
+    std::uint32_t everyMember_ = 0;
+};
+
+// The previous boundary every slot's run starts from unless corrected: its sample and the prefix
+// sums there, which move on together.
+struct PreviousBoundary {
+    lanes::Int4 sums;
+    std::uint32_t sample;
+
+    // The prefix sums' step from here to `reached`, the sums at `at`, which becomes the previous
+    // boundary.
+    lanes::Int4 StepTo(lanes::Int4 reached, std::uint32_t at) {
+        const lanes::Int4 step = lanes::Subtract(reached, sums);
+        sums = reached;
+        sample = at;
+        return step;
+    }
+};
+
+// The members go up (kRising) or down the rows of the segment together. All read the same input
+// column, so what a destination pixel gathers from several members is a sum of prefix-sum
+// differences, and only where each member crosses each row boundary matters, not the order. Members
+// in the same destination column share a slot. At a row boundary that every member crosses at the
+// same sample, a slot adds its member count times the difference between the prefix sums there and
+// at the previous boundary; what differs from that (members that crossed the previous boundary
+// elsewhere, or changed destination column on the way) the slot keeps as its correction. A member
+// changing destination column closes its part in the old slot and opens it in the new one at that
+// sample.
 //
-// Nearly always every lane crosses a row boundary at the same sample. Lines made of the smallest
-// (largest) slope and offset of the lanes lie below (above) every lane's line at every sample, as
-// each rounded operation is monotone in its operands; when the bound line that reaches the
+// Nearly always every member crosses a row boundary at the same sample. Lines made of the smallest
+// (largest) slope and offset of the members lie below (above) every member's line at every sample,
+// as each rounded operation is monotone in its operands; when the bound line that reaches the
 // boundary last is short of it before the guess and the one that reaches it first is past it at
-// the guess, every lane crosses at the guess.
+// the guess, every member crosses at the guess.
 template <bool kRising> class Lockstep {
   public:
     Lockstep(const LockstepGroup& group, const LockstepTarget& target)
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
           first_(group.first), end_(group.end) {}
 
-    bool Run() {
+    // False (nothing added) where the members spread over more destination columns than the
+    // slots.
+    bool Add() {
+        if (!Prepare()) {
+            return false;
+        }
+        CrossRows();
+        // The last row reaches the end of the stretch.
+        SettleChanges(end_, [this](std::uint32_t) { return end_; });
+        FlushAt(rowLast_, end_);
+        return true;
+    }
+
+  private:
+    // The members' columns and rows, the slots of their columns, their lines, their column changes
+    // and the previous boundary at the stretch's first sample; false (nothing made) where the
+    // columns do not fit the slots.
+    bool Prepare() {
         const std::uint32_t count = group_.count;
         std::uint32_t xLow = target_.pguWidth;
         std::uint32_t xHigh = 0;
         std::uint32_t rowFirst = kRising ? target_.pguHeight : 0u;
         std::uint32_t rowLast = kRising ? 0u : target_.pguHeight;
-        alignas(16) float slopes[kPaddedLanes];
-        alignas(16) float offsets[kPaddedLanes];
-        for (std::uint32_t lane = 0; lane < count; ++lane) {
-            const SegmentLines& l = group_.lines[lane];
+        for (std::uint32_t member = 0; member < count; ++member) {
+            const SegmentLines& l = group_.lines[member];
             const std::uint32_t xFirst = l.x.firstCategory;
             const std::uint32_t xLast = l.x.CategoryAfter(l.x.changes);
             xLow = std::min({xLow, xFirst, xLast});
             xHigh = std::max({xHigh, xFirst, xLast});
-            // The rows from the lanes' first to their last, the way they go.
+            // The rows from the members' first to their last, the way they go.
             rowFirst = kRising ? std::min(rowFirst, l.y.firstCategory)
                                : std::max(rowFirst, l.y.firstCategory);
             rowLast = kRising ? std::max(rowLast, l.y.CategoryAfter(l.y.changes))
                               : std::min(rowLast, l.y.CategoryAfter(l.y.changes));
-            slopes[lane] = l.y.d;
-            offsets[lane] = l.y.l;
         }
         if (xHigh - xLow >= kSlots) {
             return false;
@@ -308,44 +491,24 @@ template <bool kRising> class Lockstep {
         rowFirst_ = rowFirst;
         rowLast_ = rowLast;
         xLow_ = xLow;
-        // The steady run also adds (nothing) to the column after the lanes' last.
-        PrepareColumns(*target_.sums, std::min(xHigh + 2u, target_.pguWidth));
+        // The steady run also adds (nothing) to the column after the members' last.
+        PrepareColumns(*target_.sums, xLow, std::size_t{xHigh} + 1u);
         // Slots of columns and rows inside the PGU need no test when their runs are added.
         inside_ = xHigh < target_.pguWidth && std::max(rowFirst, rowLast) < target_.pguHeight;
-        // The slots of the lanes' columns and of the one after them.
+        // The slots of the members' columns and of the one after them.
         for (std::uint32_t slot = 0; slot < std::min(kSlots, xHigh - xLow + 2u); ++slot) {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
-        // The bound lines.
-        float slopeLow = slopes[0];
-        float slopeHigh = slopeLow;
-        float offsetLow = offsets[0];
-        float offsetHigh = offsetLow;
-        for (std::uint32_t lane = 1; lane < count; ++lane) {
-            slopeLow = std::min(slopeLow, slopes[lane]);
-            slopeHigh = std::max(slopeHigh, slopes[lane]);
-            offsetLow = std::min(offsetLow, offsets[lane]);
-            offsetHigh = std::max(offsetHigh, offsets[lane]);
-        }
-        // Lanes beyond the group repeat its first.
-        for (std::uint32_t lane = count; lane < kPaddedLanes; ++lane) {
-            slopes[lane] = slopes[0];
-            offsets[lane] = offsets[0];
-        }
-        boundSlopes_ = lanes::Floats(slopeLow, slopeHigh, slopeLow, slopeHigh);
-        boundOffsets_ = lanes::Floats(offsetLow, offsetHigh, offsetLow, offsetHigh);
-        scale_ = lanes::SplatFloat(group_.lines[0].y.scale);
-        allLanes_ = (1u << count) - 1u;
-        for (std::uint32_t v = 0; v < kVectors; ++v) {
-            slopes_[v] = lanes::LoadFloats(slopes + 4u * v);
-            offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
-        }
-
+        lines_.Load(group_.lines, count);
         changes_.Find(group_, ty_, xLow_);
-        previous_ = PrefixAt(prefix_, first_);
-        previousSample_ = first_;
+        previous_ = {PrefixAt(prefix_, first_), first_};
         slots_.Place(group_.lines, count, xLow_);
+        return true;
+    }
 
+    // Every row boundary from the members' first row to their last: steadily while they can,
+    // otherwise one boundary at a time.
+    void CrossRows() {
         const AxisLine& guide = group_.lines[0].y;
         const auto lowestGuess = static_cast<std::int64_t>(first_) + 1;
         const auto highestGuess = static_cast<std::int64_t>(end_) - 1;
@@ -356,11 +519,11 @@ template <bool kRising> class Lockstep {
             if (inside_) {
                 // Steps of at most kLongestShortStep samples take one 16-bit product per lane.
                 // The first goes from the previous boundary to the guess after the estimate; each
-                // later one from one crossing of all lanes to the next. Where the runs of one
+                // later one from one crossing of all members to the next. Where the runs of one
                 // input row are short as well, the prefix sums take one product too.
                 do {
                     resume_ = false;
-                    const auto from = static_cast<double>(previousSample_);
+                    const auto from = static_cast<double>(previous_.sample);
                     const bool shortSteps = prefix_.shortRuns &&
                                             SamplesPerRow() < kMostSamplesPerShortRow &&
                                             estimate >= from && estimate < from + kLongestShortStep;
@@ -369,6 +532,7 @@ template <bool kRising> class Lockstep {
                                      : RunSteadily<false>(row, estimate, boundary, lowestGuess,
                                                           highestGuess);
                 } while (resume_ && row != rowLast_);
+                resumeLow_ = kNoSlot;
                 if (row == rowLast_) {
                     break;
                 }
@@ -381,30 +545,21 @@ template <bool kRising> class Lockstep {
             boundary += kBoundaryStep;
             row += kRowStep;
         }
-        // The last row reaches the end of the segment.
-        SettleChanges(end_, [this](std::uint32_t) { return end_; });
-        FlushAt(rowLast_, end_);
-        return true;
     }
 
-  private:
-    // One row on, the way the lanes go: in row numbers (unsigned arithmetic wraps for -1), in
+    // One row on, the way the members go: in row numbers (unsigned arithmetic wraps for -1), in
     // boundaries and in a column's tallies.
     static constexpr std::uint32_t kRowStep = kRising ? 1u : ~0u;
     static constexpr float kBoundaryStep = kRising ? 1.0f : -1.0f;
     static constexpr std::ptrdiff_t kTallyStep = kRising ? 1 : -1;
 
-    // The boundary the lanes cross to leave a row.
+    // The boundary the members cross to leave a row.
     static float BoundaryAfter(std::uint32_t row) {
         return static_cast<float>(row) + (kRising ? 0.5f : -0.5f);
     }
 
-    // Whether a line at y has passed a boundary, the way the lanes go.
+    // Whether a line at y has passed a boundary, the way the members go.
     static bool Reached(float y, float boundary) { return kRising ? y >= boundary : y < boundary; }
-
-    static lanes::Int4 Reached(lanes::Float4 y, lanes::Float4 boundary) {
-        return kRising ? lanes::AtLeast(y, boundary) : lanes::LessThan(y, boundary);
-    }
 
     // How far the estimate moves from one row's boundary to the next.
     double SamplesPerRow() const {
@@ -412,23 +567,19 @@ template <bool kRising> class Lockstep {
         return kRising ? perUnit : -perUnit;
     }
 
-    // Rows whose boundaries every lane crosses at the guess or one sample beside it, while the
-    // lanes stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
-    // registers, and a lane changing between the two moves its part of the row at once. Returns the
-    // first row it did not settle (with its column changes settled as far as they stay in the two
-    // slots); estimate and boundary follow.
+    // Rows whose boundaries every member crosses at the guess or one sample beside it, while the
+    // members stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
+    // registers, and a member changing between the two moves its part of the row at once. Returns
+    // the first row it did not settle (with its column changes settled as far as they stay in the
+    // two slots); estimate and boundary follow.
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
-        // Every lane of the group is in one slot, so some slot is occupied.
-        assert(slots_.Occupied() != 0);
-        const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
-        const auto low = static_cast<std::uint32_t>(std::countr_zero(inUse));
-        const std::uint32_t high = low + 1u;
-        const std::uint32_t window = 3u << low;
-        if ((inUse & ~window) != 0 || high >= kSlots || xLow_ + high >= target_.pguWidth) {
+        const std::uint32_t low = SteadyPairLow();
+        if (low == kNoSlot) {
             return row;
         }
+        const std::uint32_t high = low + 1u;
         PixelSums& sums = *target_.sums;
         // The high slot's tallies lie a fixed distance from the low one's.
         const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
@@ -437,17 +588,14 @@ template <bool kRising> class Lockstep {
         LaneQuad* lowTally = lowColumn + row;
         LaneQuad* lowEnd = lowColumn + rowLast_;
         LaneQuad* const startTally = lowTally;
-        // A lane count as the factor the steps are scaled by.
+        // A member count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
         };
-        const auto scaled = [](lanes::Int4 step, lanes::Int4 factor) {
-            return kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
-        };
-        LaneSlots::Pair pair = slots_.TakePair(low);
+        MemberSlots::Pair pair = slots_.TakePair(low);
         lanes::Int4 lowFactor = factorOf(pair.lowCount);
         lanes::Int4 highFactor = factorOf(pair.highCount);
-        // What the slots carry into the next row beyond their lane counts.
+        // What the slots carry into the next row beyond their member counts.
         lanes::Int4 lowCarry = corrections_.Take(low);
         lanes::Int4 highCarry = corrections_.Take(high);
         const double samplesPerRow = SamplesPerRow();
@@ -460,8 +608,7 @@ template <bool kRising> class Lockstep {
         const auto prefixAt = [&prefix](std::uint32_t j) {
             return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
         };
-        lanes::Int4 previous = previous_;
-        std::uint32_t previousSample = previousSample_;
+        PreviousBoundary previous = previous_;
         // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
         // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
@@ -474,21 +621,15 @@ template <bool kRising> class Lockstep {
                 break;
             }
             const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
-            assert(!kShortSteps || guess - previousSample <= kLongestShortStep);
-            // Lanes crossing one sample before the guess or one after; a column change of such a
-            // lane at its crossing is left to the general path.
+            assert(!kShortSteps || guess - previous.sample <= kLongestShortStep);
             std::uint32_t early = 0;
             std::uint32_t late = 0;
-            const int bounds = BoundsAt(guess, boundary);
-            if (!(NoneEarly(bounds) && NoneLate(bounds)) &&
-                (!NearCrossings(guess, boundary, bounds, early, late) ||
-                 ((early | late) != 0 && changes_.FirstPendingSample() <= guess &&
-                  ChangesNear(guess, early | late)))) {
+            if (!CrossesNearGuess(guess, boundary, early, late)) {
                 break;
             }
             if (changes_.FirstPendingSample() < guess) {
                 const bool stays =
-                    MoveChangesInPair(guess, pair, lowCarry, highCarry, previous, prefixAt);
+                    MoveChangesInPair(guess, pair, lowCarry, highCarry, previous.sums, prefixAt);
                 lowFactor = factorOf(pair.lowCount);
                 highFactor = factorOf(pair.highCount);
                 if (!stays) {
@@ -498,33 +639,19 @@ template <bool kRising> class Lockstep {
             estimate += samplesPerRow;
             boundary += kBoundaryStep;
             const lanes::Int4 reached = prefixAt(guess);
-            const lanes::Int4 step = lanes::Subtract(reached, previous);
-            previous = reached;
-            previousSample = guess;
-            // The slots' runs end at the guess; an early lane's last sample goes to the next row,
-            // a late lane's first sample of the next row comes to this one.
+            const lanes::Int4 step = previous.StepTo(reached, guess);
+            // The slots' runs end at the guess; an early member's last sample goes to the next row,
+            // a late member's first sample of the next row comes to this one.
             lanes::Int4 lowNext = lanes::Zero();
             lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                const lanes::Int4 pixelBefore =
-                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
-                const lanes::Int4 pixelAt =
-                    LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
-                const lanes::Int4 lowOffset =
-                    NearOffset(slots_.LaneMask(low), early, late, pixelBefore, pixelAt);
-                const lanes::Int4 highOffset =
-                    NearOffset(slots_.LaneMask(high), early, late, pixelBefore, pixelAt);
-                lowCarry = lanes::Add(lowCarry, lowOffset);
-                highCarry = lanes::Add(highCarry, highOffset);
-                lowNext = lanes::Subtract(lowNext, lowOffset);
-                highNext = lanes::Subtract(highNext, highOffset);
+                ShiftNearCrossings(prefix, guess, low, early, late, lowCarry, lowNext);
+                ShiftNearCrossings(prefix, guess, high, early, late, highCarry, highNext);
             }
             const lanes::Int4 lowTotal =
-                lanes::Add(LoadQuad(lowTally), lanes::Add(scaled(step, lowFactor), lowCarry));
-            const lanes::Int4 highTotal = lanes::Add(
-                LoadQuad(lowTally + toHigh), lanes::Add(scaled(step, highFactor), highCarry));
-            StoreQuad(lowTally, lowTotal);
-            StoreQuad(lowTally + toHigh, highTotal);
+                AddSteadyRun<kShortSteps>(lowTally, step, lowFactor, lowCarry);
+            const lanes::Int4 highTotal =
+                AddSteadyRun<kShortSteps>(lowTally + toHigh, step, highFactor, highCarry);
             totals = lanes::Or(totals, lanes::Or(lowTotal, highTotal));
             lowCarry = lowNext;
             highCarry = highNext;
@@ -532,26 +659,86 @@ template <bool kRising> class Lockstep {
         if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
             SpillTallies(startTally, lowTally, toHigh);
         }
-        row = static_cast<std::uint32_t>(lowTally - lowColumn);
-        // Hand the slots back to the general path.
         previous_ = previous;
-        previousSample_ = previousSample;
-        slots_.HandBack(pair);
-        corrections_.Set(low, lowCarry, !IsZero(lowCarry));
-        corrections_.Set(high, highCarry, !IsZero(highCarry));
-        return row;
+        HandBackPair(pair, lowCarry, highCarry);
+        return static_cast<std::uint32_t>(lowTally - lowColumn);
     }
 
-    // The column changes before the guess, each lane moving between the steady run's two slots:
-    // what the lane gathered since the previous boundary moves from one slot's carry to the
+    // The low slot of the steady run's pair: where the last steady run moved it, or the lowest in
+    // use; kNoSlot where the slots in use do not fit in the pair or the pair's high slot lies past
+    // the slots or the PGU.
+    std::uint32_t SteadyPairLow() {
+        // Every member of the group is in one slot, so some slot is occupied.
+        assert(slots_.Occupied() != 0);
+        const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
+        const std::uint32_t low = resumeLow_ != kNoSlot
+                                      ? resumeLow_
+                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
+        resumeLow_ = kNoSlot;
+        const std::uint32_t high = low + 1u;
+        const bool fits =
+            (inUse & ~(kPairSlots << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
+        return fits ? low : kNoSlot;
+    }
+
+    // One slot's run of the steady run added to its tally: `factor` members times the step, and
+    // its carry. Returns the tally's new total.
+    template <bool kShortSteps>
+    static QOR_IN_LINE lanes::Int4 AddSteadyRun(LaneQuad* tally, lanes::Int4 step,
+                                                lanes::Int4 factor, lanes::Int4 carry) {
+        const lanes::Int4 run =
+            kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
+        const lanes::Int4 total = lanes::Add(LoadQuad(tally), lanes::Add(run, carry));
+        StoreQuad(tally, total);
+        return total;
+    }
+
+    // The steady run's slots back to the general path: their counts, and their carries as their
+    // corrections.
+    void HandBackPair(const MemberSlots::Pair& pair, lanes::Int4 lowCarry, lanes::Int4 highCarry) {
+        slots_.HandBack(pair);
+        corrections_.Set(pair.low, lowCarry, !IsZero(lowCarry));
+        corrections_.Set(pair.low + 1u, highCarry, !IsZero(highCarry));
+    }
+
+    // Whether the steady run may settle the boundary at the guess: every member crosses it there
+    // or one sample beside it (`early` the members one sample before, `late` those one after), and
+    // no column change of such a member lies at its crossing, which is left to the general path.
+    QOR_IN_LINE bool CrossesNearGuess(std::uint32_t guess, float boundary, std::uint32_t& early,
+                                      std::uint32_t& late) const {
+        const BoundReach<kRising> reach = lines_.Bounds().At(ty_, guess, boundary);
+        return reach.EveryMemberAtGuess() ||
+               (NearCrossings(guess, boundary, reach, early, late) &&
+                ((early | late) == 0 || changes_.FirstPendingSample() > guess ||
+                 !ChangesNear(guess, early | late)));
+    }
+
+    // The steady run's slot `slot` where some members cross one sample before the guess or one
+    // after: its run to the guess takes what it is off by for them now (`carry`), its next row the
+    // same the other way (`next`).
+    QOR_IN_LINE void ShiftNearCrossings(const PrefixTables& prefix, std::uint32_t guess,
+                                        std::uint32_t slot, std::uint32_t early, std::uint32_t late,
+                                        lanes::Int4& carry, lanes::Int4& next) const {
+        const lanes::Int4 pixelBefore =
+            LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
+        const lanes::Int4 pixelAt = LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
+        const lanes::Int4 offset =
+            NearOffset(slots_.MemberMask(slot), early, late, pixelBefore, pixelAt);
+        carry = lanes::Add(carry, offset);
+        next = lanes::Subtract(next, offset);
+    }
+
+    // The column changes before the guess, each member moving between the steady run's two slots:
+    // what the member gathered since the previous boundary moves from one slot's carry to the
     // other's. False at a change out of the two slots, which ends the steady run (and resumes it
-    // a column on where the lanes have all left the low slot and its carry is 0).
+    // a column on, up or down, where the members have all left the slot behind and its carry is
+    // 0).
     template <typename PrefixAtSample>
-    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, LaneSlots::Pair& pair,
+    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, MemberSlots::Pair& pair,
                                        lanes::Int4& lowCarry, lanes::Int4& highCarry,
                                        lanes::Int4 previous, PrefixAtSample prefixAt) {
         const std::uint32_t low = pair.low;
-        // A local index: the slots written below may alias any member.
+        // A local index: the slots written below may alias any field of the Lockstep.
         std::uint32_t next = changes_.Next();
         const std::uint32_t changeCount = changes_.Count();
         bool stays = true;
@@ -561,7 +748,13 @@ template <bool kRising> class Lockstep {
                 continue;
             }
             if (change.slot - low > 1u) {
-                resume_ = change.slot == low + 2u && pair.lowCount == 0 && IsZero(lowCarry);
+                // A column on, the way the change goes, where the slot it leaves behind is
+                // empty and its carry 0: the steady run resumes with the pair moved.
+                const bool up = change.slot == low + 2u;
+                const bool down = change.slot + 1u == low;
+                resume_ = (up && pair.lowCount == 0 && IsZero(lowCarry)) ||
+                          (down && pair.highCount == 0 && IsZero(highCarry));
+                resumeLow_ = resume_ ? (up ? low + 1u : low - 1u) : kNoSlot;
                 stays = false;
                 break;
             }
@@ -573,15 +766,15 @@ template <bool kRising> class Lockstep {
                 highCarry = lanes::Add(highCarry, moved);
                 lowCarry = lanes::Subtract(lowCarry, moved);
             }
-            slots_.MoveInPair(pair, change.lane, change.slot);
+            slots_.MoveInPair(pair, change.member, change.slot);
             changes_.MarkSettled(next);
         }
         changes_.SettledBefore(next);
         return stays;
     }
 
-    // The tallies of both slots' rows from `from` up to (not including) `to`, the way the lanes go,
-    // the high slot's toHigh tallies on, whose count lane passed 2^31: each moves into a spill
+    // The tallies of both slots' rows from `from` up to (not including) `to`, the way the members
+    // go, the high slot's toHigh tallies on, whose count lane passed 2^31: each moves into a spill
     // record.
     void SpillTallies(LaneQuad* from, LaneQuad* to, std::ptrdiff_t toHigh) {
         PixelSums& sums = *target_.sums;
@@ -598,82 +791,61 @@ template <bool kRising> class Lockstep {
 
     static bool IsZero(lanes::Int4 value) { return lanes::AllZero(value); }
 
-    float LaneY(std::uint32_t lane, std::uint32_t k) const {
-        return group_.lines[lane].y.At(ty_[k]);
+    float MemberY(std::uint32_t member, std::uint32_t k) const {
+        return group_.lines[member].y.At(ty_[k]);
     }
 
-    // Which bound lines have reached the boundary, one sample before the guess and at it: bits
-    // 0 and 1 the lower and the upper line before it, bits 2 and 3 at it.
-    int BoundsAt(std::uint32_t guess, float boundary) const {
-        const lanes::Float4 t = lanes::LoadEachTwice(ty_ + guess - 1u);
-        const lanes::Float4 y =
-            lanes::Multiply(lanes::Add(lanes::Multiply(boundSlopes_, t), boundOffsets_), scale_);
-        return static_cast<int>(lanes::SignBits(lanes::AtLeast(y, lanes::SplatFloat(boundary))));
-    }
-
-    // Going up, no lane crosses before the guess when the upper line is short of the boundary
-    // there, and none after it when the lower line is past it at the guess; going down, the lower
-    // line short (at or above the boundary) before the guess and the upper one past (below it) at
-    // the guess.
-    static bool NoneEarly(int bounds) { return kRising ? (bounds & 2) == 0 : (bounds & 1) != 0; }
-    static bool NoneLate(int bounds) { return kRising ? (bounds & 4) != 0 : (bounds & 8) == 0; }
-
-    // The lanes whose line at sample k has reached the boundary.
+    // The members whose line at sample k has reached the boundary.
     std::uint32_t ReachedAt(std::uint32_t k, float boundary) const {
-        const lanes::Float4 t = lanes::SplatFloat(ty_[k]);
-        const lanes::Float4 target = lanes::SplatFloat(boundary);
-        std::uint32_t mask = 0;
-        for (std::uint32_t v = 0; v < kVectors; ++v) {
-            const lanes::Float4 y =
-                lanes::Multiply(lanes::Add(lanes::Multiply(slopes_[v], t), offsets_[v]), scale_);
-            mask |= static_cast<std::uint32_t>(lanes::SignBits(Reached(y, target))) << (4u * v);
-        }
-        return mask & allLanes_;
+        return lines_.ReachedAt(ty_[k], boundary);
     }
 
-    // Whether every lane crosses the boundary at the guess or one sample beside it: then `early`
-    // holds the lanes that cross one sample before, `late` those that cross one after.
-    bool NearCrossings(std::uint32_t guess, float boundary, int bounds, std::uint32_t& early,
-                       std::uint32_t& late) const {
-        early = NoneEarly(bounds) ? 0u : ReachedAt(guess - 1u, boundary);
-        late = NoneLate(bounds) ? 0u : ~ReachedAt(guess, boundary) & allLanes_;
-        // Lanes past the boundary one sample before the guess must be short of it two before;
-        // lanes short at the guess must be past it one after.
+    // Whether every member crosses the boundary at the guess or one sample beside it: then `early`
+    // holds the members that cross one sample before, `late` those that cross one after.
+    bool NearCrossings(std::uint32_t guess, float boundary, BoundReach<kRising> reach,
+                       std::uint32_t& early, std::uint32_t& late) const {
+        early = reach.NoneEarly() ? 0u : ReachedAt(guess - 1u, boundary);
+        late = reach.NoneLate() ? 0u : ~ReachedAt(guess, boundary) & lines_.EveryMember();
+        // Members past the boundary one sample before the guess must be short of it two before;
+        // members short at the guess must be past it one after.
         return (early == 0 || guess - 1u == first_ ||
                 (ReachedAt(guess - 2u, boundary) & early) == 0) &&
                (late == 0 || guess + 1u == end_ ||
                 (ReachedAt(guess + 1u, boundary) & late) == late);
     }
 
-    // Whether a lane of `mask` has a change still to settle one sample before the guess or at
-    // it, which the steady run would settle on the wrong side of the lane's crossing.
+    // Whether a member of `mask` has a change still to settle one sample before the guess or at
+    // it, which the steady run would settle on the wrong side of the member's crossing.
     bool ChangesNear(std::uint32_t guess, std::uint32_t mask) const {
         for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample <= guess;
              ++e) {
             const ColumnChange& change = changes_[e];
-            if (!change.done && change.sample + 1u >= guess && ((mask >> change.lane) & 1u) != 0) {
+            if (!change.done && change.sample + 1u >= guess &&
+                ((mask >> change.member) & 1u) != 0) {
                 return true;
             }
         }
         return false;
     }
 
-    // What a slot's run to the guess is off by for its lanes that cross one sample before the
+    // What a slot's run to the guess is off by for its members that cross one sample before the
     // guess or one after (pixels of those two samples); its next row is off by as much the other
     // way.
     static lanes::Int4 NearOffset(std::uint32_t inSlot, std::uint32_t early, std::uint32_t late,
                                   lanes::Int4 pixelBefore, lanes::Int4 pixelAt) {
-        // At most kLockstepLanes copies of a pixel.
-        return lanes::Subtract(TimesFewPixels(pixelAt, LanesIn(inSlot & late)),
-                               TimesFewPixels(pixelBefore, LanesIn(inSlot & early)));
+        // At most kLockstepMembers copies of a pixel.
+        return lanes::Subtract(TimesFewPixels(pixelAt, MembersIn(inSlot & late)),
+                               TimesFewPixels(pixelBefore, MembersIn(inSlot & early)));
     }
 
-    // The boundary that leaves `row` outside the steady run: the lanes are checked at the guess and
-    // beside it, column changes before their crossings are settled, then the slots add their runs.
+    // The boundary that leaves `row` outside the steady run: the members are checked at the guess
+    // and beside it, column changes before their crossings are settled, then the slots add their
+    // runs.
     void SettleRow(std::uint32_t row, std::uint32_t guess, float boundary) {
         std::uint32_t early = 0;
         std::uint32_t late = 0;
-        const bool near = NearCrossings(guess, boundary, BoundsAt(guess, boundary), early, late);
+        const bool near =
+            NearCrossings(guess, boundary, lines_.Bounds().At(ty_, guess, boundary), early, late);
         if (near && (early | late) == 0) {
             if (changes_.FirstPendingSample() < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });
@@ -683,8 +855,8 @@ template <bool kRising> class Lockstep {
         }
         if (near) {
             if (changes_.FirstPendingSample() <= guess) {
-                SettleChanges(guess + 1u, [guess, early, late](std::uint32_t lane) {
-                    return guess - ((early >> lane) & 1u) + ((late >> lane) & 1u);
+                SettleChanges(guess + 1u, [guess, early, late](std::uint32_t member) {
+                    return guess - ((early >> member) & 1u) + ((late >> member) & 1u);
                 });
             }
             FlushNear(row, guess, early, late);
@@ -694,38 +866,38 @@ template <bool kRising> class Lockstep {
         const std::uint32_t at = ReachedAt(guess, boundary);
         const std::uint32_t latest = FindCrossings(guess, boundary, row, before, at);
         if (changes_.FirstPendingSample() < latest) {
-            SettleChanges(latest, [this](std::uint32_t lane) { return crossing_[lane]; });
+            SettleChanges(latest, [this](std::uint32_t member) { return crossing_[member]; });
         }
         FlushSpread(row, guess);
     }
 
-    // Each lane's first sample past the boundary that leaves `row`: near the guess by a short walk,
-    // otherwise by the lane's own search. Returns the latest of them.
+    // Each member's first sample past the boundary that leaves `row`: near the guess by a short
+    // walk, otherwise by the member's own search. Returns the latest of them.
     std::uint32_t FindCrossings(std::uint32_t guess, float boundary, std::uint32_t row,
                                 std::uint32_t before, std::uint32_t at) {
         std::uint32_t latest = first_;
-        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
-            const std::uint32_t bit = 1u << lane;
+        for (std::uint32_t member = 0; member < group_.count; ++member) {
+            const std::uint32_t bit = 1u << member;
             std::uint32_t k = guess;
             if ((before & bit) != 0) {
                 k = guess - 1u;
-                if (k > first_ && Reached(LaneY(lane, k - 1u), boundary)) {
-                    k = ExactCrossing(lane, row);
+                if (k > first_ && Reached(MemberY(member, k - 1u), boundary)) {
+                    k = ExactCrossing(member, row);
                 }
             } else if ((at & bit) == 0) {
                 k = guess + 1u;
-                if (k < end_ && !Reached(LaneY(lane, k), boundary)) {
-                    k = ExactCrossing(lane, row);
+                if (k < end_ && !Reached(MemberY(member, k), boundary)) {
+                    k = ExactCrossing(member, row);
                 }
             }
-            crossing_[lane] = k;
+            crossing_[member] = k;
             latest = std::max(latest, k);
         }
         return latest;
     }
 
-    std::uint32_t ExactCrossing(std::uint32_t lane, std::uint32_t row) const {
-        const AxisLine& line = group_.lines[lane].y;
+    std::uint32_t ExactCrossing(std::uint32_t member, std::uint32_t row) const {
+        const AxisLine& line = group_.lines[member].y;
         const std::uint32_t last = line.CategoryAfter(line.changes);
         if (kRising ? row < line.firstCategory : row > line.firstCategory) {
             return first_;
@@ -737,18 +909,19 @@ template <bool kRising> class Lockstep {
                         (kRising ? row - line.firstCategory : line.firstCategory - row) + 1u);
     }
 
-    // Column changes before sample `bound` that come before their lane's crossing: the lane's
-    // part of the row moves to the slot of its new column at the sample of the change. A lane's
-    // changes come in order, so one left for later holds back only that lane's later ones.
+    // Column changes before sample `bound` that come before their member's crossing: the member's
+    // part of the row moves to the slot of its new column at the sample of the change. A member's
+    // changes come in order, so one left for later holds back only that member's later ones.
     template <typename CrossingOf> void SettleChanges(std::uint32_t bound, CrossingOf crossingOf) {
         for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample < bound;
              ++e) {
             const ColumnChange& change = changes_[e];
-            if (change.done || change.sample >= crossingOf(change.lane)) {
+            if (change.done || change.sample >= crossingOf(change.member)) {
                 continue;
             }
-            const lanes::Int4 moved = lanes::Subtract(PrefixAt(prefix_, change.sample), previous_);
-            corrections_.Add(slots_.Move(change.lane, change.slot), moved);
+            const lanes::Int4 moved =
+                lanes::Subtract(PrefixAt(prefix_, change.sample), previous_.sums);
+            corrections_.Add(slots_.Move(change.member, change.slot), moved);
             corrections_.Add(change.slot, lanes::Subtract(lanes::Zero(), moved));
             changes_.MarkSettled(e);
         }
@@ -761,40 +934,35 @@ template <bool kRising> class Lockstep {
         }
     }
 
-    // Every lane crossed at sample k.
+    // Every member crossed at sample k.
     void FlushAt(std::uint32_t row, std::uint32_t k) {
-        const lanes::Int4 reached = PrefixAt(prefix_, k);
-        const lanes::Int4 step = lanes::Subtract(reached, previous_);
+        const lanes::Int4 step = previous_.StepTo(PrefixAt(prefix_, k), k);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
             AddRow(slot, row,
                    lanes::Add(Times(step, slots_.FactorOf(slot)), corrections_.Take(slot)));
         }
-        previous_ = reached;
-        previousSample_ = k;
     }
 
-    // Each lane crossed one sample before the guess (`early`), at it, or one after (`late`): as in
-    // FlushSpread, with each slot's distance from the guess made of the two samples' pixels.
+    // Each member crossed one sample before the guess (`early`), at it, or one after (`late`): as
+    // in FlushSpread, with each slot's distance from the guess made of the two samples' pixels.
     void FlushNear(std::uint32_t row, std::uint32_t guess, std::uint32_t early,
                    std::uint32_t late) {
         const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
         const lanes::Int4 pixelBefore = SamplePixel(guess - 1u);
         const lanes::Int4 pixelAt = SamplePixel(guess);
-        const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
+        const lanes::Int4 step = previous_.StepTo(atGuess, guess);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const std::uint32_t inSlot = slots_.LaneMask(slot);
+            const std::uint32_t inSlot = slots_.MemberMask(slot);
             const lanes::Int4 offset = NearOffset(inSlot, early, late, pixelBefore, pixelAt);
             const lanes::Int4 run = lanes::Add(Times(step, slots_.FactorOf(slot)), offset);
             AddRow(slot, row, lanes::Add(run, corrections_.Take(slot)));
             corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offset),
                              (inSlot & (early | late)) != 0);
         }
-        previous_ = atGuess;
-        previousSample_ = guess;
     }
 
     // The input pixel sample k reads, kCountUnit in the last lane.
@@ -802,7 +970,7 @@ template <bool kRising> class Lockstep {
         return LoadQuad(&prefix_.runs[prefix_.sampleRuns[k].run].pixel);
     }
 
-    // Each lane crossed at its own sample: the slots add the runs to the guess, and each lane's
+    // Each member crossed at its own sample: the slots add the runs to the guess, and each member's
     // distance from it goes into its slot's run now and, the other way, into its correction.
     void FlushSpread(std::uint32_t row, std::uint32_t guess) {
         const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
@@ -810,8 +978,8 @@ template <bool kRising> class Lockstep {
         const lanes::Int4 oneAfter = lanes::Subtract(PrefixAt(prefix_, guess + 1u), atGuess);
         lanes::Int4 offsets[kSlots]{};
         std::uint32_t offSlots = 0;
-        for (std::uint32_t lane = 0; lane < group_.count; ++lane) {
-            const std::uint32_t k = crossing_[lane];
+        for (std::uint32_t member = 0; member < group_.count; ++member) {
+            const std::uint32_t k = crossing_[member];
             if (k == guess) {
                 continue;
             }
@@ -819,11 +987,11 @@ template <bool kRising> class Lockstep {
                                        : k == guess + 1u
                                            ? oneAfter
                                            : lanes::Subtract(PrefixAt(prefix_, k), atGuess);
-            const std::uint32_t slot = slots_.SlotOf(lane);
+            const std::uint32_t slot = slots_.SlotOf(member);
             offsets[slot] = lanes::Add(offsets[slot], offset);
             offSlots |= 1u << slot;
         }
-        const lanes::Int4 step = lanes::Subtract(atGuess, previous_);
+        const lanes::Int4 step = previous_.StepTo(atGuess, guess);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
@@ -832,8 +1000,6 @@ template <bool kRising> class Lockstep {
             corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offsets[slot]),
                              ((offSlots >> slot) & 1u) != 0);
         }
-        previous_ = atGuess;
-        previousSample_ = guess;
     }
 
     const LockstepGroup& group_;
@@ -842,39 +1008,94 @@ template <bool kRising> class Lockstep {
     const ColumnPrefix& prefix_;
     std::uint32_t first_;
     std::uint32_t end_;
-    std::uint32_t rowFirst_ = 0; // the lanes' first row, the way they go
+    std::uint32_t rowFirst_ = 0; // the members' first row, the way they go
     std::uint32_t rowLast_ = 0;
     std::uint32_t xLow_ = 0;
-    std::uint32_t allLanes_ = 0;
     bool inside_ = false;
-    // Members without an initial value are set in Run before their first use; those that gather
+    // Fields without an initial value are set in Prepare before their first use; those that gather
     // start at 0.
-    lanes::Float4 boundSlopes_;
-    lanes::Float4 boundOffsets_;
-    lanes::Float4 scale_;
-    lanes::Float4 slopes_[kVectors];
-    lanes::Float4 offsets_[kVectors];
-    LaneSlots slots_;
+    MemberLines<kRising> lines_;
+    MemberSlots slots_;
     ColumnChanges changes_;
     SlotCorrections corrections_;
-    std::uint32_t crossing_[kLockstepLanes];
-    // The prefix sums at the previous boundary (at sample previousSample_), where the slots' runs
-    // start unless corrected.
-    lanes::Int4 previous_;
-    std::uint32_t previousSample_ = 0;
+    std::uint32_t crossing_[kLockstepMembers];
+    PreviousBoundary previous_;
     std::size_t columnStart_[kSlots];
-    bool resume_ = false; // the steady run stopped only to move its slots on
+    bool resume_ = false;               // the steady run stopped only to move its slots on
+    std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
+};
+
+bool AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
+    if (group.lines[0].y.rising) {
+        Lockstep<true> lockstep(group, target);
+        return lockstep.Add();
+    }
+    Lockstep<false> lockstep(group, target);
+    return lockstep.Add();
+}
+
+// The samples from `first` to the segment's end in stretches, each ending where the next begins.
+class StretchPlan {
+  public:
+    // For a segment whose members spread over more columns than the slots. False when some part
+    // of fewer than 2 x kShortestStretch samples still spreads too far, or the plan would take more
+    // than kMostStretches stretches.
+    bool Make(const LockstepGroup& group, const float* ty) {
+        count_ = 0;
+        return Split(group, ty, group.first, group.end, kSlots);
+    }
+
+    std::uint32_t Count() const { return count_; }
+    std::uint32_t End(std::uint32_t s) const { return ends_[s]; }
+
+  private:
+    // Halves [first, end), whose members spread over `spread` + 1 destination columns, until every
+    // part fits the slots.
+    bool Split(const LockstepGroup& group, const float* ty, std::uint32_t first, std::uint32_t end,
+               std::uint32_t spread) {
+        if (spread < kSlots) {
+            if (count_ == kMostStretches) {
+                return false;
+            }
+            ends_[count_++] = end;
+            return true;
+        }
+        if (end - first < 2u * kShortestStretch) {
+            return false;
+        }
+        const std::uint32_t middle = first + (end - first) / 2u;
+        return Split(group, ty, first, middle, ColumnSpreadOver(group, ty, first, middle)) &&
+               Split(group, ty, middle, end, ColumnSpreadOver(group, ty, middle, end));
+    }
+
+    std::uint32_t ends_[kMostStretches];
+    std::uint32_t count_ = 0;
 };
 
 } // namespace
 
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
-    if (group.lines[0].y.rising) {
-        Lockstep<true> lockstep(group, target);
-        return lockstep.Run();
+    if (AddStretch(group, target)) {
+        return true;
     }
-    Lockstep<false> lockstep(group, target);
-    return lockstep.Run();
+    StretchPlan plan;
+    if (!plan.Make(group, target.ty)) {
+        return false;
+    }
+    std::uint32_t first = group.first;
+    for (std::uint32_t s = 0; s < plan.Count(); ++s) {
+        const std::uint32_t end = plan.End(s);
+        SegmentLines lines[kLockstepMembers];
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            lines[member] = {Restricted(group.lines[member].x, target.ty, first, end),
+                             Restricted(group.lines[member].y, target.ty, first, end)};
+        }
+        // The plan keeps each stretch's members within the slots.
+        [[maybe_unused]] const bool added = AddStretch({lines, group.count, first, end}, target);
+        assert(added);
+        first = end;
+    }
+    return true;
 }
 
 } // namespace qor

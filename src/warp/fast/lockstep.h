@@ -8,9 +8,9 @@
 
 namespace qor {
 
-// Neighbouring columns (up to kLockstepLanes) that read one input column, going through one grid
-// cell together under "Bilinear". The lanes' Y lines all rise or all fall, and each changes row at
-// least once.
+// Neighbouring sample columns (the group's members, up to kLockstepMembers) that read one input
+// column, going through one grid cell together under "Bilinear". The members' Y lines all rise or
+// all fall, and each changes row at least once over the segment [first, end).
 struct LockstepGroup {
     const SegmentLines* lines;
     std::uint32_t count;
@@ -18,9 +18,11 @@ struct LockstepGroup {
     std::uint32_t end;
 };
 
-inline constexpr std::uint32_t kLockstepLanes = 12;
+inline constexpr std::uint32_t kLockstepMembers = 12;
+// The driver's name for it.
+inline constexpr std::uint32_t kLockstepLanes = kLockstepMembers;
 
-// What the lanes share: the weights across the grid rows per sample, the prefix sums of their
+// What the members share: the weights across the grid rows per sample, the prefix sums of their
 // input column, the pixel sums and the PGU size.
 struct LockstepTarget {
     const float* ty;
@@ -30,9 +32,11 @@ struct LockstepTarget {
     std::uint32_t pguHeight;
 };
 
-// Adds the group's samples of the segment to the pixel sums, exactly as the reference adds them.
-// False (nothing added) when the lanes spread over more destination columns than it keeps slots
-// for; the caller then follows each lane on its own.
+// Adds the group's samples of the segment to the pixel sums, exactly as the reference adds them: in
+// stretches of the segment where its members spread over more destination columns than a group
+// keeps slots for. False (nothing added) when they spread that far within a few samples, as where
+// neighbouring columns land several destination columns apart; the caller then follows each
+// member on its own.
 bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target);
 
 } // namespace qor

@@ -52,11 +52,8 @@ void TallyTotals(const FiveTally& tally, std::uint64_t sum[3], std::uint64_t& co
     count = tally >> kFiveCountShift;
 }
 
-void WritePixel(std::uint8_t* output, std::uint32_t width, std::uint32_t height, std::size_t pixel,
-                const std::uint64_t sum[3], std::uint64_t count) {
-    const std::size_t x = pixel / height;
-    const std::size_t y = pixel % height;
-    std::uint8_t* target = output + 3 * ((height - 1u - y) * width + x);
+// A pixel's truncated averages to its three output bytes at `target`.
+void WritePixel(std::uint8_t* target, const std::uint64_t sum[3], std::uint64_t count) {
     if (count == 0) {
         target[0] = target[1] = target[2] = 0;
         return;
@@ -134,16 +131,16 @@ std::size_t PreviousIncompleteFar(const std::uint64_t* bits, std::size_t from, s
     }
 }
 
-bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                       std::uint32_t ringColumns, std::uint64_t sampleCount,
-                       bool limitToFiveSamples) {
-    const std::uint64_t tallyCount = std::uint64_t{ringColumns} * height;
+bool AllocatePixelSums(PixelSums& sums, const DestinationAxes& axes, std::uint32_t ringColumns,
+                       std::uint64_t sampleCount, bool limitToFiveSamples) {
+    const std::uint64_t tallyCount = std::uint64_t{ringColumns} * axes.RowCount();
+    sums.axes = axes;
     sums.spillCapacity = SpillCapacity(sampleCount, limitToFiveSamples);
     sums.spillCount = 0;
-    sums.columnTallies = height;
-    sums.columnCount = width;
+    sums.columnTallies = axes.RowCount();
     sums.ringColumns = ringColumns;
-    sums.columnMask = ringColumns < width ? ringColumns - std::size_t{1} : ~std::size_t{0};
+    sums.columnMask =
+        ringColumns < axes.ColumnCount() ? ringColumns - std::size_t{1} : ~std::size_t{0};
     sums.zeroedColumns = 0;
     sums.averagedColumns = 0;
     if (limitToFiveSamples) {
@@ -158,16 +155,17 @@ bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t heigh
            sums.spills && sums.complete;
 }
 
-void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
+void ZeroColumns(PixelSums& sums, std::size_t placeEnd) noexcept {
     // A few columns more than asked: the warp goes on to them next in a smooth grid. Columns
     // already averaged are done.
     constexpr std::size_t kColumnsAhead = 8;
     const std::size_t begin = std::max(sums.zeroedColumns, sums.averagedColumns);
-    const std::size_t end = std::min(sums.columnCount, std::max(columnEnd, begin + kColumnsAhead));
-    for (std::size_t x = begin; x < end;) {
+    const std::size_t end =
+        std::min<std::size_t>(sums.axes.ColumnCount(), std::max(placeEnd, begin + kColumnsAhead));
+    for (std::size_t place = begin; place < end;) {
         // Up to the end of the ring at most.
-        const std::size_t slot = x & sums.columnMask;
-        const std::size_t columns = std::min(end - x, sums.ringColumns - slot);
+        const std::size_t slot = place & sums.columnMask;
+        const std::size_t columns = std::min(end - place, sums.ringColumns - slot);
         const std::size_t first = slot * sums.columnTallies;
         const std::size_t count = columns * sums.columnTallies;
         if (sums.fiveTallies) {
@@ -178,17 +176,19 @@ void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
             std::memset(static_cast<void*>(sums.tallies.get() + first), 0,
                         count * sizeof(LaneQuad));
         }
-        x += columns;
+        place += columns;
     }
     sums.zeroedColumns = std::max(sums.zeroedColumns, end);
 }
 
 void SpillPixel(PixelSums& sums, std::size_t tallyIndex, lanes::Int4 tally) {
-    // The column in flight on the tally's place in the ring (in no ring, the tally's column).
+    // The place in flight on the tally's slot in the ring (in no ring, the slot's place).
     const std::size_t slot = tallyIndex / sums.columnTallies;
-    const std::size_t x = sums.averagedColumns + ((slot - sums.averagedColumns) & sums.columnMask);
+    const std::size_t place =
+        sums.averagedColumns + ((slot - sums.averagedColumns) & sums.columnMask);
+    assert(sums.spillCount < sums.spillCapacity);
     SpillRecord& record = sums.spills[sums.spillCount++];
-    record.pixel = x * sums.columnTallies + tallyIndex % sums.columnTallies;
+    record.pixel = place * sums.columnTallies + tallyIndex % sums.columnTallies;
     LaneQuad total;
     StoreQuad(&total, tally);
     TallyTotals(total, record.sum, record.count);
@@ -254,59 +254,61 @@ void WriteFourFew(FiveTally c0, FiveTally c1, FiveTally c2, FiveTally c3, std::u
     lanes::StoreHalfwordQuotients(target, tallies, factors);
 }
 
-// One pixel on its own, through the 64-bit totals.
-template <typename Tally>
-void WriteTally(const Tally& tally, std::uint32_t width, std::uint32_t height, std::size_t pixel,
-                std::uint8_t* output) {
+// One pixel on its own, through the 64-bit totals, to its three output bytes at `target`.
+template <typename Tally> void WriteTally(const Tally& tally, std::uint8_t* target) {
     std::uint64_t sum[3];
     std::uint64_t count = 0;
     TallyTotals(tally, sum, count);
-    WritePixel(output, width, height, pixel, sum, count);
+    WritePixel(target, sum, count);
 }
 
-// Rows y0 to y1 - 1 of four neighbouring columns from `x` on, twelve output bytes per row from the
-// bottom row of the PGU up, `target` the first row's: under "Nearest" by 16-bit products,
-// otherwise their twelve channels in three divisions.
+// Four pixels whose output bytes lie side by side from `target`: under "Nearest" by 16-bit
+// products, otherwise their twelve channels in three divisions.
 template <typename Tally>
-void WriteFourColumns(const Tally* const* four, std::uint32_t x, std::uint32_t y0, std::uint32_t y1,
-                      std::uint32_t width, std::uint32_t height, std::uint8_t* target,
-                      std::uint8_t* output) {
+void WriteFourTallies(const Tally& t0, const Tally& t1, const Tally& t2, const Tally& t3,
+                      std::uint8_t* target) {
+    if constexpr (std::is_same_v<Tally, FiveTally>) {
+        WriteFourFew(t0, t1, t2, t3, target);
+    } else {
+        const lanes::Int4 c0 = LoadQuad(&t0);
+        const lanes::Int4 c1 = LoadQuad(&t1);
+        const lanes::Int4 c2 = LoadQuad(&t2);
+        const lanes::Int4 c3 = LoadQuad(&t3);
+        const lanes::Int4 countLanes = CountLanes(c0, c1, c2, c3);
+        if (CountsBelowLimit(countLanes)) [[likely]] {
+            WriteFour(c0, c1, c2, c3, countLanes, target);
+            return;
+        }
+        WriteTally(t0, target);
+        WriteTally(t1, target + 3);
+        WriteTally(t2, target + 6);
+        WriteTally(t3, target + 9);
+    }
+}
+
+// Rows y0 to y1 - 1 of four neighbouring columns, twelve output bytes per row from the bottom row
+// of the PGU up, `target` the first row's.
+template <typename Tally>
+void WriteFourColumns(const Tally* const* four, std::uint32_t y0, std::uint32_t y1,
+                      std::size_t rowBytes, std::uint8_t* target) {
     const Tally* const p0 = four[0];
     const Tally* const p1 = four[1];
     const Tally* const p2 = four[2];
     const Tally* const p3 = four[3];
-    const std::size_t rowBytes = std::size_t{3} * width;
     for (std::uint32_t y = y0; y < y1; ++y, target -= rowBytes) {
-        if constexpr (std::is_same_v<Tally, FiveTally>) {
-            const FiveTally c0 = p0[y];
-            const FiveTally c1 = p1[y];
-            const FiveTally c2 = p2[y];
-            const FiveTally c3 = p3[y];
-            WriteFourFew(c0, c1, c2, c3, target);
-        } else {
-            const lanes::Int4 c0 = LoadQuad(p0 + y);
-            const lanes::Int4 c1 = LoadQuad(p1 + y);
-            const lanes::Int4 c2 = LoadQuad(p2 + y);
-            const lanes::Int4 c3 = LoadQuad(p3 + y);
-            const lanes::Int4 countLanes = CountLanes(c0, c1, c2, c3);
-            if (CountsBelowLimit(countLanes)) [[likely]] {
-                WriteFour(c0, c1, c2, c3, countLanes, target);
-                continue;
-            }
-            for (std::uint32_t k = 0; k < 4u; ++k) {
-                WriteTally(four[k][y], width, height, std::size_t{x + k} * height + y, output);
-            }
-        }
+        WriteFourTallies(p0[y], p1[y], p2[y], p3[y], target);
     }
 }
 
+// Engine columns along the PGU's width, columnBegin to columnEnd - 1: their tallies go down the
+// PGU columns, the output along its rows, so tile by tile, that both stay in the cache, four
+// columns at a time down the tile's rows.
 template <typename Tally>
-void WriteAveragesOf(const PixelSums& sums, const Tally* tallies, std::uint32_t width,
-                     std::uint32_t height, std::uint32_t columnBegin, std::uint32_t columnEnd,
-                     std::uint8_t* output) {
-    // Tallies go down the PGU columns, the output along its rows: tile by tile, so that both stay
-    // in the cache, four columns at a time down the tile's rows.
+void WriteColumnsAcross(const PixelSums& sums, const Tally* tallies, std::uint32_t columnBegin,
+                        std::uint32_t columnEnd, std::uint8_t* output) {
     constexpr std::uint32_t kTile = 32;
+    const std::uint32_t width = sums.axes.ColumnCount();
+    const std::uint32_t height = sums.axes.RowCount();
     const std::size_t rowBytes = std::size_t{3} * width;
     for (std::uint32_t x0 = columnBegin; x0 < columnEnd; x0 += kTile) {
         const std::uint32_t x1 = std::min(columnEnd, x0 + kTile);
@@ -329,38 +331,72 @@ void WriteAveragesOf(const PixelSums& sums, const Tally* tallies, std::uint32_t 
             std::uint8_t* const row = output + (height - 1u - y0) * rowBytes;
             std::uint32_t x = x0;
             for (; x + 4u <= x1; x += 4u) {
-                WriteFourColumns(column + (x - x0), x, y0, y1, width, height,
-                                 row + std::size_t{3} * x, output);
+                WriteFourColumns(column + (x - x0), y0, y1, rowBytes, row + std::size_t{3} * x);
             }
             for (; x < x1; ++x) {
                 for (std::uint32_t y = y0; y < y1; ++y) {
-                    WriteTally(column[x - x0][y], width, height, std::size_t{x} * height + y,
-                               output);
+                    WriteTally(column[x - x0][y], row + std::size_t{3} * x - (y - y0) * rowBytes);
                 }
             }
         }
     }
 }
 
-// Columns that no sample reached: black.
-void WriteEmptyColumns(std::uint32_t width, std::uint32_t height, std::uint32_t columnBegin,
+// Engine columns along the PGU's height, columnBegin to columnEnd - 1: each column is one output
+// row, its tallies in the order of the row's pixels.
+template <typename Tally>
+void WriteColumnsAsRows(const PixelSums& sums, const Tally* tallies, std::uint32_t columnBegin,
+                        std::uint32_t columnEnd, std::uint8_t* output) {
+    const std::uint32_t rows = sums.axes.RowCount();
+    for (std::uint32_t c = columnBegin; c < columnEnd; ++c) {
+        const Tally* const column = tallies + ColumnStart(sums, c);
+        std::uint8_t* const target = output + std::size_t{3} * sums.axes.OutputPixel(c, 0);
+        std::uint32_t r = 0;
+        for (; r + 4u <= rows; r += 4u) {
+            WriteFourTallies(column[r], column[r + 1u], column[r + 2u], column[r + 3u],
+                             target + std::size_t{3} * r);
+        }
+        for (; r < rows; ++r) {
+            WriteTally(column[r], target + std::size_t{3} * r);
+        }
+    }
+}
+
+template <typename Tally>
+void WriteAveragesOf(const PixelSums& sums, const Tally* tallies, std::uint32_t columnBegin,
+                     std::uint32_t columnEnd, std::uint8_t* output) {
+    if (sums.axes.ColumnsAlongHeight()) {
+        WriteColumnsAsRows(sums, tallies, columnBegin, columnEnd, output);
+    } else {
+        WriteColumnsAcross(sums, tallies, columnBegin, columnEnd, output);
+    }
+}
+
+// Engine columns columnBegin to columnEnd - 1 that no sample reached: black.
+void WriteEmptyColumns(const DestinationAxes& axes, std::uint32_t columnBegin,
                        std::uint32_t columnEnd, std::uint8_t* output) {
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::memset(output + std::size_t{3} * (std::size_t{y} * width + columnBegin), 0,
+    if (axes.ColumnsAlongHeight()) {
+        // Output rows, one after another from the last column's.
+        std::memset(output + std::size_t{3} * axes.OutputPixel(columnEnd - 1u, 0), 0,
+                    std::size_t{3} * axes.RowCount() * (columnEnd - columnBegin));
+        return;
+    }
+    for (std::uint32_t y = 0; y < axes.RowCount(); ++y) {
+        std::memset(output + std::size_t{3} * axes.OutputPixel(columnBegin, y), 0,
                     std::size_t{3} * (columnEnd - columnBegin));
     }
 }
 
-// The pixels of columns columnBegin to columnEnd - 1 that spilled: their records and what their
+// The pixels of the places placeBegin to placeEnd - 1 that spilled: their records and what their
 // tallies gathered since, in 64 bits.
-void WriteSpilledAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                          std::uint32_t columnBegin, std::uint32_t columnEnd,
+void WriteSpilledAverages(PixelSums& sums, std::size_t placeBegin, std::size_t placeEnd,
                           std::uint8_t* output) {
     SpillRecord* first = sums.spills.get();
     SpillRecord* last = first + sums.spillCount;
-    const std::size_t lowest = std::size_t{columnBegin} * height;
-    const std::size_t beyond = std::size_t{columnEnd} * height;
-    // The records of these columns first, in the order of their pixels.
+    const std::size_t rows = sums.columnTallies;
+    const std::size_t lowest = placeBegin * rows;
+    const std::size_t beyond = placeEnd * rows;
+    // The records of these places first, in the order of their pixels.
     SpillRecord* const ours = std::partition(first, last, [&](const SpillRecord& record) {
         return record.pixel < lowest || record.pixel >= beyond;
     });
@@ -368,44 +404,63 @@ void WriteSpilledAverages(PixelSums& sums, std::uint32_t width, std::uint32_t he
               [](const SpillRecord& a, const SpillRecord& b) { return a.pixel < b.pixel; });
     for (SpillRecord* record = ours; record != last;) {
         const std::size_t pixel = record->pixel;
+        const std::size_t place = pixel / rows;
+        const auto row = static_cast<std::uint32_t>(pixel % rows);
         std::uint64_t sum[3];
         std::uint64_t count = 0;
-        TallyTotals(sums.tallies[ColumnStart(sums, pixel / height) + pixel % height], sum, count);
+        TallyTotals(sums.tallies[PlaceStart(sums, place) + row], sum, count);
         for (; record != last && record->pixel == pixel; ++record) {
             for (int k = 0; k < 3; ++k) {
                 sum[k] += record->sum[k];
             }
             count += record->count;
         }
-        WritePixel(output, width, height, pixel, sum, count);
+        const auto column = static_cast<std::uint32_t>(sums.axes.InOrder(place));
+        WritePixel(output + std::size_t{3} * sums.axes.OutputPixel(column, row), sum, count);
     }
     // Written out: no longer needed.
     sums.spillCount = static_cast<std::size_t>(ours - first);
 }
 
+// The engine columns of places placeBegin to placeEnd - 1, from `begin` to `end` - 1.
+struct ColumnRange {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+ColumnRange ColumnsOfPlaces(const DestinationAxes& axes, std::size_t placeBegin,
+                            std::size_t placeEnd) {
+    if (axes.ColumnsFall()) {
+        return {static_cast<std::uint32_t>(axes.ColumnCount() - placeEnd),
+                static_cast<std::uint32_t>(axes.ColumnCount() - placeBegin)};
+    }
+    return {static_cast<std::uint32_t>(placeBegin), static_cast<std::uint32_t>(placeEnd)};
+}
+
 } // namespace
 
-void WriteAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t columnEnd, std::uint8_t* output) {
-    const auto begin = static_cast<std::uint32_t>(sums.averagedColumns);
-    if (columnEnd <= begin) {
+void WriteAverages(PixelSums& sums, std::size_t placeEnd, std::uint8_t* output) {
+    const std::size_t begin = sums.averagedColumns;
+    if (placeEnd <= begin) {
         return;
     }
-    // Columns from zeroedColumns on were never reached.
-    const auto reached =
-        static_cast<std::uint32_t>(std::clamp<std::size_t>(sums.zeroedColumns, begin, columnEnd));
+    assert(placeEnd <= sums.axes.ColumnCount());
+    // Places from zeroedColumns on were never reached.
+    const std::size_t reached = std::clamp(sums.zeroedColumns, begin, placeEnd);
+    const ColumnRange written = ColumnsOfPlaces(sums.axes, begin, reached);
     if (sums.fiveTallies) {
-        WriteAveragesOf(sums, sums.fiveTallies.get(), width, height, begin, reached, output);
+        WriteAveragesOf(sums, sums.fiveTallies.get(), written.begin, written.end, output);
     } else {
-        WriteAveragesOf(sums, sums.tallies.get(), width, height, begin, reached, output);
+        WriteAveragesOf(sums, sums.tallies.get(), written.begin, written.end, output);
         if (sums.spillCount != 0) {
-            WriteSpilledAverages(sums, width, height, begin, reached, output);
+            WriteSpilledAverages(sums, begin, reached, output);
         }
     }
-    if (reached < columnEnd) {
-        WriteEmptyColumns(width, height, reached, columnEnd, output);
+    if (reached < placeEnd) {
+        const ColumnRange empty = ColumnsOfPlaces(sums.axes, reached, placeEnd);
+        WriteEmptyColumns(sums.axes, empty.begin, empty.end, output);
     }
-    sums.averagedColumns = columnEnd;
+    sums.averagedColumns = placeEnd;
 }
 
 } // namespace qor

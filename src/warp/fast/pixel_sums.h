@@ -1,7 +1,9 @@
 #pragma once
 
+#include "warp/fast/destination_axes.h"
 #include "warp/fast/vector/lanes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +11,13 @@
 
 namespace qor {
 
-// Under "Bilinear" per PGU pixel 16 bytes, pixel (x, y) at tally ColumnStart(x) + y (columns of
-// samples run down the PGU's columns): the three channel sums and the sample count times 256, each
-// in a 32-bit lane, so that a run of samples is added with one vector addition. The count's lane
-// turns negative once a pixel holds 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 <
-// 2^32). Such a pixel is moved into a spill record with 64-bit sums and starts again from 0, so
-// every average stays exact for any number of samples.
+// Under "Bilinear" per PGU pixel 16 bytes, the pixel of engine column c and row r (see
+// DestinationAxes) at tally ColumnStart(c) + r (columns of samples run down the engine's columns):
+// the three channel sums and the sample count times 256, each in a 32-bit lane, so that a run of
+// samples is added with one vector addition. The count's lane turns negative once a pixel holds
+// 2^23 samples; before that no sum can pass 32 bits (2^24 x 255 < 2^32). Such a pixel is moved into
+// a spill record with 64-bit sums and starts again from 0, so every average stays exact for any
+// number of samples.
 inline constexpr std::uint32_t kCountUnit = 256;
 inline constexpr std::uint32_t kLongestRun = std::uint32_t{1} << 23;
 // The count's lane, the last of four, in lanes::SignBits: set once that lane passes 2^31.
@@ -45,31 +48,38 @@ struct SpillRecord {
 using FiveTally = std::uint64_t;
 inline constexpr unsigned kFiveCountShift = 48;
 
-// The tallies are zeroed a few PGU columns at a time, just before the warp first reaches them, so
-// that they are still in the cache when it does rather than written back long before; the columns
-// that no later sample reaches are averaged while their tallies still are. Only the columns in
-// between are in flight: when few enough of them can be (a smooth grid), their tallies are a ring
-// of ringColumns (a power of two) columns, column x on tallies (x mod ringColumns) x H onwards,
-// which stays in the cache; otherwise ringColumns is W and column x on tallies x * H onwards.
+// The tallies are zeroed a few engine columns at a time, just before the warp first reaches them,
+// so that they are still in the cache when it does rather than written back long before; the
+// columns that no later sample reaches are averaged while their tallies still are. Columns are
+// zeroed and averaged in warp order (DestinationAxes::InOrder): the k-th column in that order has
+// place k. Only the columns in between are in flight: when few enough of them can be (a smooth
+// grid), their tallies are a ring of ringColumns (a power of two) columns, place k on tallies
+// (k mod ringColumns) x rows onwards, which stays in the cache; otherwise ringColumns is the column
+// count and place k on tallies k x rows onwards.
 struct PixelSums {
     std::unique_ptr<LaneQuad[]> tallies;      // under "Bilinear"
     std::unique_ptr<FiveTally[]> fiveTallies; // under "Nearest"
-    std::size_t columnTallies = 0;            // tallies per PGU column, H
-    std::size_t columnCount = 0;              // W
+    DestinationAxes axes{0, 0, DestinationAxes::ColumnAxis::Horizontal, false};
+    std::size_t columnTallies = 0; // tallies per engine column: its rows
     std::size_t ringColumns = 0;
     std::size_t columnMask = 0;      // ringColumns - 1 for a ring, else all ones
-    std::size_t zeroedColumns = 0;   // columns from averagedColumns to zeroedColumns - 1 are ready
-    std::size_t averagedColumns = 0; // columns 0 to averagedColumns - 1 are written out
-    std::unique_ptr<SpillRecord[]> spills;
+    std::size_t zeroedColumns = 0;   // places from averagedColumns to zeroedColumns - 1 are ready
+    std::size_t averagedColumns = 0; // places 0 to averagedColumns - 1 are written out
+    std::unique_ptr<SpillRecord[]> spills; // pixels by place x rows + row
     std::size_t spillCount = 0;
     std::size_t spillCapacity = 0;
     // Under "Nearest": one bit per tally, set once the pixel holds its five samples.
     std::unique_ptr<std::uint64_t[]> complete;
 };
 
-// The first tally of PGU column x.
-inline std::size_t ColumnStart(const PixelSums& sums, std::size_t x) {
-    return (x & sums.columnMask) * sums.columnTallies;
+// The first tally of the column in place k.
+inline std::size_t PlaceStart(const PixelSums& sums, std::size_t place) {
+    return (place & sums.columnMask) * sums.columnTallies;
+}
+
+// The first tally of engine column c.
+inline std::size_t ColumnStart(const PixelSums& sums, std::size_t column) {
+    return PlaceStart(sums, sums.axes.InOrder(column));
 }
 
 inline constexpr std::size_t kNoTally = static_cast<std::size_t>(-1);
@@ -124,20 +134,25 @@ inline std::size_t PreviousIncomplete(const std::uint64_t* bits, std::size_t fro
 std::uint64_t PixelSumsBytes(std::uint64_t tallyCount, std::uint64_t sampleCount,
                              bool limitToFiveSamples);
 
-// Tallies for ringColumns (W, or a power of two below it) columns of a PGU of width x height
-// pixels, none of them ready yet. False when the memory cannot be had.
-bool AllocatePixelSums(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                       std::uint32_t ringColumns, std::uint64_t sampleCount,
-                       bool limitToFiveSamples);
+// Tallies for ringColumns (the column count, or a power of two below it) engine columns of these
+// axes, none of them ready yet. False when the memory cannot be had.
+bool AllocatePixelSums(PixelSums& sums, const DestinationAxes& axes, std::uint32_t ringColumns,
+                       std::uint64_t sampleCount, bool limitToFiveSamples);
 
-void ZeroColumns(PixelSums& sums, std::size_t columnEnd) noexcept;
+// Makes the tallies of the places below placeEnd (at most the column count) ready.
+void ZeroColumns(PixelSums& sums, std::size_t placeEnd) noexcept;
 
-// Makes the tallies of PGU columns below columnEnd (at most W) ready, all 0 until the warp adds to
-// them. Every tally must be made ready before it is read or added to, and, in a ring, no column may
-// be made ready while the one ringColumns before it is not yet averaged.
-inline void PrepareColumns(PixelSums& sums, std::size_t columnEnd) noexcept {
-    if (columnEnd > sums.zeroedColumns) {
-        ZeroColumns(sums, columnEnd);
+// Makes the tallies of engine columns lowest to highest ready (those from the column count on lie
+// outside and have none), all 0 until the warp adds to them: where columns rise every column up to
+// highest, where they fall every one down to lowest. Every tally must be made ready before it is
+// read or added to, and, in a ring, no column may be made ready while the one ringColumns places
+// before it is not yet averaged.
+inline void PrepareColumns(PixelSums& sums, std::size_t lowest, std::size_t highest) noexcept {
+    const std::size_t count = sums.axes.ColumnCount();
+    const std::size_t placeEnd =
+        sums.axes.ColumnsFall() ? count - std::min(lowest, count) : std::min(highest + 1u, count);
+    if (placeEnd > sums.zeroedColumns) {
+        ZeroColumns(sums, placeEnd);
     }
 }
 
@@ -166,10 +181,9 @@ inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t cha
     sums.fiveTallies[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
 }
 
-// Writes the output bytes of the PGU columns from averagedColumns to columnEnd - 1, which no sample
-// reaches any more: each pixel's truncated averages over all it gathered, spills included (0 where
-// no sample arrived), rows in reverse order.
-void WriteAverages(PixelSums& sums, std::uint32_t width, std::uint32_t height,
-                   std::uint32_t columnEnd, std::uint8_t* output);
+// Writes the output bytes of the columns in places averagedColumns to placeEnd - 1 (at most the
+// column count), which no sample reaches any more: each pixel's truncated averages over all it
+// gathered, spills included (0 where no sample arrived), rows in reverse order.
+void WriteAverages(PixelSums& sums, std::size_t placeEnd, std::uint8_t* output);
 
 } // namespace qor

@@ -12,7 +12,6 @@ namespace qor {
 namespace {
 
 constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
-constexpr std::uint32_t kEveryRemainingSample = std::numeric_limits<std::uint32_t>::max();
 
 // What the build knows of a PGU pixel: the box's top-left input pixel, its size and the samples
 // taken. Columns come in increasing u, so the first input column is the box's left edge; a later
@@ -43,64 +42,99 @@ struct BoxWalk {
     bool fits = true;
     bool allHeld = true;
 
-    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+    bool Reaches(const DestinationBox&) const { return true; }
+
+    // Under "Nearest", a pixel holding its first five samples takes no more.
+    bool Passes(std::size_t pixel) const {
+        return limitToFive && pixels[pixel].count >= kNearestSampleLimit;
+    }
+
+    bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        if (limitToFive) {
+            const std::uint32_t held = pixels[pixel].count;
+            if (held >= kNearestSampleLimit) {
+                return true; // the pixel holds its first five samples
+            }
+            end = std::min(end, first + (kNearestSampleLimit - held));
+        }
+        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
+    }
+
+    bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
         PixelInBuild& p = pixels[pixel];
-        const std::uint32_t room =
-            limitToFive ? kNearestSampleLimit - p.count : kEveryRemainingSample;
-        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
-            // Within a held box that stays held: only the counts change.
-            const std::uint32_t dx = ix - p.x0;
-            const std::uint32_t dy = iy - p.y0; // wraps above the box
-            if (p.Reached() && !p.outgrown && dx < p.width && dy < p.height &&
-                p.count + samples <= kFootprintMostSamples &&
-                p.counts[dy * kHeldSide + dx] + samples <= 0xFFu) {
-                p.counts[dy * kHeldSide + dx] =
-                    static_cast<std::uint8_t>(p.counts[dy * kHeldSide + dx] + samples);
-                p.count = static_cast<std::uint16_t>(p.count + samples);
-                return;
+        // Nearly always the samples lie on one input row or two, within a held box that stays
+        // held, grown right or down at most: only the box's size and counts change.
+        if (samples.lastRun - samples.firstRun <= 1u && !p.outgrown) {
+            const std::uint32_t iy = rows.inputRowRuns[samples.firstRun].iy;
+            const std::uint32_t x0 = p.Reached() ? p.x0 : ix;
+            const std::uint32_t y0 = p.Reached() ? p.y0 : iy;
+            const std::uint32_t dx = ix - x0;
+            const std::uint32_t dy = iy - y0; // wraps above the box
+            const std::uint32_t dyLast = rows.inputRowRuns[samples.lastRun].iy - y0;
+            if (dx < kHeldSide && dy < kHeldSide && dyLast < kHeldSide &&
+                p.counts[dy * kHeldSide + dx] + samples.onFirst <= 0xFFu &&
+                p.counts[dyLast * kHeldSide + dx] + samples.onLast <= 0xFFu) {
+                // Counts outside the box are 0; a held box's count stays below 16 x 255, far
+                // from kFootprintMostSamples.
+                p.x0 = x0;
+                p.y0 = y0;
+                p.width = static_cast<std::uint8_t>(std::max<std::uint32_t>(p.width, dx + 1u));
+                p.height =
+                    static_cast<std::uint8_t>(std::max<std::uint32_t>(p.height, dyLast + 1u));
+                std::uint8_t& onFirst = p.counts[dy * kHeldSide + dx];
+                onFirst = static_cast<std::uint8_t>(onFirst + samples.onFirst);
+                std::uint8_t& onLast = p.counts[dyLast * kHeldSide + dx];
+                onLast = static_cast<std::uint8_t>(onLast + samples.onLast);
+                p.count = static_cast<std::uint16_t>(p.count + samples.onFirst + samples.onLast);
+                return true;
             }
-            if (!p.Reached()) {
-                p.x0 = ix;
-                p.y0 = iy;
-                p.width = 1;
-                p.height = 1;
-            }
-            assert(ix >= p.x0);
-            const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
-            const std::uint32_t y0 = std::min(p.y0, iy);
-            const std::uint64_t height =
-                std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
-            const std::uint64_t count = std::uint64_t{p.count} + samples;
-            if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
-                count > kFootprintMostSamples) {
-                fits = false;
-                return;
-            }
-            const std::uint32_t grownUp = p.y0 - y0;
-            p.y0 = y0;
-            p.width = static_cast<std::uint8_t>(width);
-            p.height = static_cast<std::uint8_t>(height);
-            p.count = static_cast<std::uint16_t>(count);
-            p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
-            if (p.outgrown) {
-                allHeld = false;
-                return;
-            }
-            if (grownUp > 0) {
-                std::memmove(p.counts + grownUp * kHeldSide, p.counts,
-                             (kHeldSide - grownUp) * kHeldSide);
-                std::memset(p.counts, 0, grownUp * kHeldSide);
-            }
-            std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
-            if (held + samples > 0xFFu) {
-                p.outgrown = true;
-                allHeld = false;
-                return;
-            }
-            held = static_cast<std::uint8_t>(held + samples);
-        };
-        TakeByInputRow(rows, first, end, room, take);
+        }
+        auto take = [&](std::uint32_t iy, std::uint64_t taken) { Take(p, ix, iy, taken); };
+        TakeRows(rows, samples, take);
         return fits;
+    }
+
+    // Samples of input pixel (ix, iy) to the pixel: its box grows to take them.
+    void Take(PixelInBuild& p, std::uint32_t ix, std::uint32_t iy, std::uint64_t samples) {
+        if (!p.Reached()) {
+            p.x0 = ix;
+            p.y0 = iy;
+            p.width = 1;
+            p.height = 1;
+        }
+        assert(ix >= p.x0);
+        const std::uint64_t width = std::max<std::uint64_t>(p.width, ix - p.x0 + 1u);
+        const std::uint32_t y0 = std::min(p.y0, iy);
+        const std::uint64_t height =
+            std::max<std::uint64_t>(std::uint64_t{p.y0} + p.height, iy + 1u) - y0;
+        const std::uint64_t count = std::uint64_t{p.count} + samples;
+        if (width > kFootprintMostBoxSide || height > kFootprintMostBoxSide ||
+            count > kFootprintMostSamples) {
+            fits = false;
+            return;
+        }
+        const std::uint32_t grownUp = p.y0 - y0;
+        p.y0 = y0;
+        p.width = static_cast<std::uint8_t>(width);
+        p.height = static_cast<std::uint8_t>(height);
+        p.count = static_cast<std::uint16_t>(count);
+        p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
+        if (p.outgrown) {
+            allHeld = false;
+            return;
+        }
+        if (grownUp > 0) {
+            std::memmove(p.counts + grownUp * kHeldSide, p.counts,
+                         (kHeldSide - grownUp) * kHeldSide);
+            std::memset(p.counts, 0, grownUp * kHeldSide);
+        }
+        std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+        if (held + samples > 0xFFu) {
+            p.outgrown = true;
+            allHeld = false;
+            return;
+        }
+        held = static_cast<std::uint8_t>(held + samples);
     }
 };
 
@@ -111,41 +145,94 @@ struct RecordPlace {
     std::uint32_t taken;
 };
 
+// Per PGU row, the first and last column of its outgrown pixels (first above last where none is).
+struct OutgrownColumns {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
 struct FillWalk {
     const SampleRows& rows;
     const PixelInBuild* pixels;
     RecordPlace* places;
     std::uint8_t* records;
     bool limitToFive;
+    const OutgrownColumns* outgrown; // per PGU row, or none: every row may hold some
+    std::uint32_t pguHeight;
 
-    bool operator()(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+    // Whether some outgrown pixel lies in the box.
+    bool Reaches(const DestinationBox& box) const {
+        for (std::uint32_t y = box.y0; y <= box.y1 && y < pguHeight; ++y) {
+            if (outgrown == nullptr ||
+                (outgrown[y].first <= box.x1 && outgrown[y].last >= box.x0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A held pixel's record is complete; under "Nearest" so is that of a pixel that took five.
+    bool Passes(std::size_t pixel) const {
+        return !pixels[pixel].outgrown ||
+               (limitToFive && places[pixel].taken >= kNearestSampleLimit);
+    }
+
+    bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
+        if (!pixels[pixel].outgrown) {
+            return true; // its record is complete
+        }
+        if (limitToFive) {
+            end = std::min(end, first + (kNearestSampleLimit - places[pixel].taken));
+            if (end <= first) {
+                return true;
+            }
+        }
+        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
+    }
+
+    bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
         const PixelInBuild& p = pixels[pixel];
         if (!p.outgrown) {
             return true; // its record is complete
         }
         RecordPlace& record = places[pixel];
-        const std::uint32_t room =
-            limitToFive ? kNearestSampleLimit - record.taken : kEveryRemainingSample;
-        auto take = [&](std::uint32_t iy, std::uint32_t samples) {
+        auto take = [&](std::uint32_t iy, std::uint64_t taken) {
             assert(ix >= p.x0 && ix - p.x0 < p.width);
             assert(iy >= p.y0 && iy - p.y0 < p.height);
             const std::size_t place = (iy - p.y0) * std::size_t{p.width} + (ix - p.x0);
             std::uint8_t* at = records + record.samplesAt;
             if (SampleBytes(p.count) == 1) {
-                at[place] = static_cast<std::uint8_t>(at[place] + samples);
+                at[place] = static_cast<std::uint8_t>(at[place] + taken);
             } else {
                 std::uint16_t wide;
                 std::memcpy(&wide, at + 2 * place, sizeof wide);
-                wide = static_cast<std::uint16_t>(wide + samples);
+                wide = static_cast<std::uint16_t>(wide + taken);
                 std::memcpy(at + 2 * place, &wide, sizeof wide);
             }
-            record.taken += samples;
+            record.taken += static_cast<std::uint32_t>(taken);
         };
-        TakeByInputRow(rows, first, end, room, take);
+        TakeRows(rows, samples, take);
         assert(record.taken <= p.count);
         return true;
     }
 };
+
+// The columns of each PGU row's outgrown pixels, so that the second walk passes over the row
+// segments that reach none; none (every row may hold some) where the memory cannot be had.
+std::unique_ptr<OutgrownColumns[]> FindOutgrown(const PixelInBuild* pixels,
+                                                const WarpInputs& inputs) {
+    std::unique_ptr<OutgrownColumns[]> rows(new (std::nothrow) OutgrownColumns[inputs.pguHeight]);
+    for (std::uint32_t y = 0; rows && y < inputs.pguHeight; ++y) {
+        rows[y] = {~0u, 0};
+        for (std::uint32_t x = 0; x < inputs.pguWidth; ++x) {
+            if (pixels[std::size_t{y} * inputs.pguWidth + x].outgrown) {
+                rows[y].first = std::min(rows[y].first, x);
+                rows[y].last = x;
+            }
+        }
+    }
+    return rows;
+}
 
 // Every held box fits a paired kind.
 static_assert(kHeldSide <= 2 * kMostPairs && kHeldSide <= kFootprintPairedRows);
@@ -337,7 +424,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     const SampleRunWalker walker(inputs, rows);
     const bool limitToFive = TakesFirstSamplesOnly(algorithm);
     BoxWalk boxWalk{rows, pixels.get(), limitToFive};
-    if (!walker.Walk(boxWalk)) {
+    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
         return FootprintBuild::DoesNotFit;
     }
 
@@ -359,8 +446,14 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     }
     layout.Lay(records.get(), places.get());
     if (!boxWalk.allHeld) {
-        FillWalk fillWalk{rows, pixels.get(), places.get(), records.get(), limitToFive};
-        walker.Walk(fillWalk);
+        const std::unique_ptr<OutgrownColumns[]> outgrown = FindOutgrown(pixels.get(), inputs);
+        FillWalk fillWalk{rows,        pixels.get(),   places.get(),    records.get(),
+                          limitToFive, outgrown.get(), inputs.pguHeight};
+        if (limitToFive) {
+            walker.Walk(fillWalk);
+        } else {
+            walker.WalkInGroups(fillWalk);
+        }
     }
 
     inputWidth_ = inputs.inputWidth;

@@ -1,5 +1,7 @@
 #include "analysis/driver_view.h"
 
+#include "analysis/scaled_grid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,7 @@ struct Position {
 class GridMapping {
   public:
     explicit GridMapping(const qor::WarpInputs& grid)
-        : grid_(grid), scaleX_(grid.pguWidth / (grid.pguWidth + 1.0)),
-          scaleY_(grid.pguHeight / (grid.pguHeight + 1.0)) {}
+        : grid_(grid), scaleX_(WarpScaleOf(grid.pguWidth)), scaleY_(WarpScaleOf(grid.pguHeight)) {}
 
     // The PGU position of the input position at fractions (a, b) of the input's width and height.
     Position At(double a, double b) const {

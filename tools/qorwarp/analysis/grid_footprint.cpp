@@ -1,5 +1,7 @@
 #include "analysis/grid_footprint.h"
 
+#include "analysis/scaled_grid.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,10 +10,7 @@
 namespace qorwarp {
 namespace {
 
-struct Corner {
-    double x;
-    double y;
-};
+using Corner = PguPosition;
 
 class FootprintRaster {
   public:
@@ -75,11 +74,9 @@ std::vector<std::uint8_t> GridFootprint(const qor::WarpInputs& grid) {
     if (mask.empty() || grid.gridColumns < 2 || grid.gridRows < 2) {
         return mask;
     }
-    const double scaleX = static_cast<double>(grid.pguWidth) / (grid.pguWidth + 1.0);
-    const double scaleY = static_cast<double>(grid.pguHeight) / (grid.pguHeight + 1.0);
+    const ScaledGrid scaled(grid.grid, grid.gridColumns, grid.pguWidth, grid.pguHeight);
     const auto point = [&](std::uint32_t row, std::uint32_t column) {
-        const std::size_t at = 2u * (std::size_t{row} * grid.gridColumns + column);
-        return Corner{grid.grid[at] * scaleX, grid.grid[at + 1] * scaleY};
+        return scaled.At(row, column);
     };
     FootprintRaster raster(grid.pguWidth, grid.pguHeight, mask);
     for (std::uint32_t r = 0; r + 1 < grid.gridRows; ++r) {

@@ -85,33 +85,26 @@ void RunDrawCommand(const DrawOptions& options) {
         reads.Add(PathOfText(*options.input));
     }
     CheckOutputFile(output, reads, options.force);
-    const WarpingFile file = ReadWarpingFileAt(PathOfText(options.warping));
-    if (file.read.status != 0) {
-        throw ToolError(options.warping + " cannot be used as a warping file: " +
-                        DescribeReadProblem(file) + ". Correct the file there.");
-    }
+    const WarpingFile file = ReadUsableWarpingFile(options.warping);
     const qor::WarpingData& data = file.read.data;
-    const ChosenSection chosen = ChooseSection(data, options.section);
-    for (const std::string& warning : chosen.warnings) {
-        messages.Warning(warning);
-    }
+    const std::uint32_t section = ChooseSectionAndWarn(data, options.section, messages);
     if (data.GridColumns == 0 || data.GridRows == 0) {
         throw ToolError("the grid of " + options.warping + " has no points to draw.");
     }
     std::optional<Image> warped;
     if (options.input) {
-        warped = WarpThroughSection(data, chosen.index, pgu, *options.input,
+        warped = WarpThroughSection(data, section, pgu, *options.input,
                                     options.algorithm == "bilinear" ? 1 : 0);
     }
     const GridPicture picture =
-        MakeGridPicture(data, chosen.index, pgu, std::move(warped), options.scale);
+        MakeGridPicture(data, section, pgu, std::move(warped), options.scale);
     if (extension == ".svg") {
         const std::string svg = RenderSvg(picture);
         WriteFileBytes(output, std::vector<std::uint8_t>(svg.begin(), svg.end()));
     } else {
         WritePngFile(output, RenderRaster(picture));
     }
-    messages.Info("drew " + DescribeSection(data, chosen.index) + " of " + options.warping + " (" +
+    messages.Info("drew " + DescribeSection(data, section) + " of " + options.warping + " (" +
                   std::to_string(data.GridColumns) + " x " + std::to_string(data.GridRows) +
                   " grid) over the " + std::to_string(pgu.width) + " x " +
                   std::to_string(pgu.height) + " PGU into " + options.output);

@@ -116,7 +116,8 @@ void RunPreviewCommand(const PreviewOptions& options) {
                             {data.GridColumns, data.GridRows}, data.Grids[section].data());
     const Image seen = ViewThroughGrid(pguImage, grid, view.width, view.height);
     WritePngFile(output, seen);
-    messages.Info("viewed " + (options.input == "-" ? "standard input" : options.input) + " (" +
+    messages.Info("viewed " +
+                  (options.input == kStandardStream ? "standard input" : options.input) + " (" +
                   std::to_string(pguImage.width) + " x " + std::to_string(pguImage.height) +
                   ") through " + DescribeSection(data, section) + " into " +
                   std::to_string(view.width) + " x " + std::to_string(view.height));

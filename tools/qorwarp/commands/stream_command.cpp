@@ -1,6 +1,7 @@
 #include "commands/stream_command.h"
 
 #include "common/command_options.h"
+#include "common/elapsed_time.h"
 #include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
@@ -15,8 +16,6 @@
 namespace qorwarp {
 namespace {
 
-constexpr const char* kStandardStream = "-";
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -27,10 +26,6 @@ std::unique_ptr<std::FILE, FileCloser> OpenForReading(const std::string& path) {
 #else
     return std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "rb"));
 #endif
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string FramesPerSecond(std::uint64_t frames, double seconds) {

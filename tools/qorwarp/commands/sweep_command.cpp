@@ -1,6 +1,7 @@
 #include "commands/sweep_command.h"
 
 #include "common/command_options.h"
+#include "common/elapsed_time.h"
 #include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
@@ -110,11 +111,6 @@ class BackgroundWrites {
     std::size_t most_;
     std::deque<std::future<void>> pending_;
 };
-
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 } // namespace
 

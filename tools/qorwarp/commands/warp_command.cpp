@@ -1,6 +1,7 @@
 #include "commands/warp_command.h"
 
 #include "common/command_options.h"
+#include "common/elapsed_time.h"
 #include "common/output_files.h"
 #include "common/text_format.h"
 #include "common/tool_error.h"
@@ -16,8 +17,6 @@
 
 namespace qorwarp {
 namespace {
-
-constexpr const char* kStandardStream = "-";
 
 struct WarpJob {
     std::filesystem::path input;  // empty for standard input
@@ -183,11 +182,6 @@ void WriteOutput(const WarpJob& job, const std::vector<std::uint8_t>& bytes) {
     } else {
         WriteWholeFile(job.output, bytes);
     }
-}
-
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace qorwarp {
+
+// The file argument that stands for standard input or standard output.
+inline constexpr std::string_view kStandardStream = "-";
 
 // The options that several commands share, declared once so that each reads the same everywhere.
 // Malformed values are usage errors found while the command line is read.

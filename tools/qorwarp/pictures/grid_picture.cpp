@@ -1,5 +1,7 @@
 #include "pictures/grid_picture.h"
 
+#include "analysis/scaled_grid.h"
+
 #include "common/text_format.h"
 #include "common/tool_error.h"
 
@@ -62,12 +64,11 @@ double AutomaticPictureScale(double width, double height) {
 GridPicture MakeGridPicture(const qor::WarpingData& data, std::uint32_t section,
                             const Dimensions& pgu, std::optional<Image> warped, double scale) {
     const qor::WarpGrid& grid = data.Grids[section];
-    const double scaleX = static_cast<double>(pgu.width) / (pgu.width + 1.0);
-    const double scaleY = static_cast<double>(pgu.height) / (pgu.height + 1.0);
+    const ScaledGrid scaled(grid.data(), data.GridColumns, pgu.width, pgu.height);
     // Output pixel centres in PGU pixels, relative to the frame's top-left corner.
     const auto position = [&](std::uint32_t row, std::uint32_t column) {
-        const std::size_t at = 2 * (std::size_t{row} * data.GridColumns + column);
-        return PicturePoint{grid[at] * scaleX + 0.5, pgu.height - 0.5 - grid[at + 1] * scaleY};
+        const PguPosition p = scaled.At(row, column);
+        return PicturePoint{p.x + 0.5, pgu.height - 0.5 - p.y};
     };
     Extent extent{0.0, 0.0, static_cast<double>(pgu.width), static_cast<double>(pgu.height)};
     for (std::uint32_t row = 0; row < data.GridRows; ++row) {
