@@ -43,9 +43,10 @@ std::size_t FirstDifference(const std::vector<std::uint8_t>& a,
 void ExpectGathersAsReference(const family::GridCase& c) {
     const std::vector<std::uint32_t> grid = family::MakeGrid(c);
     for (const std::int32_t algorithm : {0, 1}) {
-        const std::string what = c.name + " " + std::to_string(c.pguWidth) + "x" +
-                                 std::to_string(c.pguHeight) + ", algorithm " +
-                                 std::to_string(algorithm);
+        const std::string what =
+            c.name + " " + std::to_string(c.pguWidth) + "x" + std::to_string(c.pguHeight) +
+            " from " + std::to_string(c.inputWidth) + "x" + std::to_string(c.inputHeight) +
+            ", algorithm " + std::to_string(algorithm);
         std::vector<std::uint8_t> first = RandomImage(c.inputWidth, c.inputHeight, 1);
         WarpFootprint footprint;
         ASSERT_EQ(FootprintBuild::Built, footprint.Build(InputsOf(c, grid, first), algorithm))
@@ -102,6 +103,35 @@ TEST(WarpFootprint, GathersPicturesShrunkOntoFewPixels) {
                                shape};
             ExpectGathersAsReference(c);
         }
+    }
+}
+
+// Inputs of half to three times the PGU's size on each side, and inputs one or two pixels wide or
+// high: boxes of one to five input pixels a side, so that every paired kind is the common one
+// somewhere and meets the others; boxes at the input's last rows, padded above; boxes that reach
+// the input's last bytes, gathered one input pixel at a time, with one- and two-byte counts;
+// origins far from the last one.
+TEST(WarpFootprint, GathersBoxesOfEverySize) {
+    std::vector<std::pair<double, double>> scales = {{4.5, 1.0}, {1.0, 4.5}, {4.5, 0.5}};
+    for (const double across : {0.5, 1.0, 2.0, 3.0}) {
+        for (const double down : {0.5, 1.0, 2.0, 3.0}) {
+            scales.emplace_back(across, down);
+        }
+    }
+    for (const auto& [across, down] : scales) {
+        family::GridShape shape;
+        shape.barrel = 0.05;
+        const family::GridCase c{"scaled",
+                                 40,
+                                 30,
+                                 static_cast<std::uint32_t>(40 * across),
+                                 static_cast<std::uint32_t>(30 * down),
+                                 shape};
+        ExpectGathersAsReference(c);
+    }
+    for (const auto& [width, height] : {std::pair{1u, 1u}, std::pair{2u, 1u}, std::pair{1u, 2u},
+                                        std::pair{2u, 2u}, std::pair{3u, 7u}}) {
+        ExpectGathersAsReference({"thin input", 24, 20, width, height, {}});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace qor {
@@ -306,25 +307,41 @@ class RecordLayout {
         return at_;
     }
 
-    // The paired kind most boxes fit: the others that fit in it take it too.
+    // The paired kind the boxes that fit in it take, the others keeping their own: the one that
+    // leaves the gather the least work, counted in pairs of input pixels, with kOwnKindCost more
+    // for a record of another kind (a search for its kind) and kCommonKindCost for each record.
     void ChooseCommonKind() {
-        std::size_t boxes[kMostPairs][kFootprintPairedRows] = {};
+        constexpr std::uint64_t kCommonKindCost = 2;
+        constexpr std::uint64_t kOwnKindCost = 8;
+        std::uint64_t boxes[kMostPairs][kFootprintPairedRows] = {};
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
             if (pixels_[p].Reached() && !pixels_[p].outgrown) {
                 ++boxes[PairsOf(pixels_[p]) - 1u][pixels_[p].height - 1u];
             }
         }
-        std::size_t most = 0;
+        std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
         for (std::uint32_t pairs = 1; pairs <= kMostPairs; ++pairs) {
             for (std::uint32_t rows = 1; rows <= kFootprintPairedRows; ++rows) {
-                if (boxes[pairs - 1u][rows - 1u] > most) {
-                    most = boxes[pairs - 1u][rows - 1u];
+                std::uint64_t work = 0;
+                for (std::uint32_t boxPairs = 1; boxPairs <= kMostPairs; ++boxPairs) {
+                    for (std::uint32_t boxRows = 1; boxRows <= kFootprintPairedRows; ++boxRows) {
+                        const bool fits = boxPairs <= pairs && boxRows <= rows;
+                        const std::uint64_t each =
+                            fits ? pairs * rows + kCommonKindCost
+                                 : boxPairs * boxRows + kCommonKindCost + kOwnKindCost;
+                        work += each * boxes[boxPairs - 1u][boxRows - 1u];
+                    }
+                }
+                if (work < least) {
+                    least = work;
                     commonPairs_ = pairs;
                     commonRows_ = rows;
                 }
             }
         }
     }
+
+    std::uint8_t CommonKind() const { return PairedKind(commonPairs_, commonRows_); }
 
   private:
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
@@ -368,11 +385,11 @@ class RecordLayout {
     }
 
     // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
-    // at the input's last rows, above it; false where its reads would leave the input image.
+    // at the input's last rows, above it; false where its reads would leave the input image. No
+    // kind has more rows than the input: the common kind is never taller than every box (a taller
+    // one costs more for each box it fits and fits no more of them).
     bool LayPaired(const PixelInBuild& p, std::uint32_t pairs, std::uint32_t rows) {
-        if (rows > in_.inputHeight) {
-            return false;
-        }
+        assert(rows <= in_.inputHeight);
         const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
         const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
         if (lastRow + 6u * pairs + kPairReadsPast > inputBytes_) {
@@ -486,6 +503,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     records_ = std::move(records);
     recordBytes_ = recordBytes;
     pixels_ = pixelCount;
+    commonKind_ = layout.CommonKind();
     return FootprintBuild::Built;
 }
 

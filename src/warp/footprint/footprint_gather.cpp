@@ -12,6 +12,11 @@
 #else
 #define QOR_IN_LINE inline
 #endif
+#if defined(__GNUC__) && !defined(__clang__)
+#define QOR_IN_LINE_LAMBDA __attribute__((always_inline))
+#else
+#define QOR_IN_LINE_LAMBDA
+#endif
 
 namespace qor {
 
@@ -45,7 +50,7 @@ std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
 
 // Row k of a paired box: its pairs of input pixels times their pairs of counts.
 template <std::uint32_t kPairs, std::uint32_t kRow>
-Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
+QOR_IN_LINE Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
     constexpr std::uint32_t first = kRow * kPairs;
     const Int4 pair = lanes::SpreadLane<first % 4>(counts[first / 4]);
     sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row), pair));
@@ -58,22 +63,29 @@ Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
 }
 
 template <std::uint32_t kPairs, std::uint32_t kRows, std::uint32_t... kRow>
-Int4 SumPairedBoxRows(const std::uint8_t* box, std::size_t rowBytes, const Int4 (&counts)[2],
-                      std::integer_sequence<std::uint32_t, kRow...>) {
+QOR_IN_LINE Int4 SumPairedBoxRows(const std::uint8_t* box, std::size_t rowBytes,
+                                  const Int4 (&counts)[2],
+                                  std::integer_sequence<std::uint32_t, kRow...>) {
     Int4 sums = lanes::Zero();
     ((sums = AddRow<kPairs, kRow>(sums, box + kRow * rowBytes, counts)), ...);
     return sums;
 }
 
-// The sums of a paired box whose counts start at `record`; moves the record past them.
+// The bytes of a paired box's counts.
+constexpr std::size_t PairedCountBytes(std::uint32_t pairs, std::uint32_t rows) {
+    return 2 * pairs * rows;
+}
+
+// The sums of a paired box at `box` whose counts start at `counts`.
 template <std::uint32_t kPairs, std::uint32_t kRows>
-Int4 SumPairedBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t rowBytes) {
-    static_assert(kPairs * kRows <= 8);
-    const Int4 counts[2] = {lanes::WidenedBytePairs(record),
-                            kPairs * kRows > 4 ? lanes::WidenedBytePairs(record + 8)
-                                               : lanes::Zero()};
-    record += 2 * kPairs * kRows;
-    return SumPairedBoxRows<kPairs, kRows>(box, rowBytes, counts,
+QOR_IN_LINE Int4 SumPairedBox(const std::uint8_t* counts, const std::uint8_t* box,
+                              std::size_t rowBytes) {
+    static_assert(PairedCountBytes(kPairs, kRows) <= 2 * kRecordsTail);
+    const Int4 pairs[2] = {lanes::WidenedBytePairs(counts),
+                           PairedCountBytes(kPairs, kRows) > kRecordsTail
+                               ? lanes::WidenedBytePairs(counts + kRecordsTail)
+                               : lanes::Zero()};
+    return SumPairedBoxRows<kPairs, kRows>(box, rowBytes, pairs,
                                            std::make_integer_sequence<std::uint32_t, kRows>());
 }
 
@@ -94,39 +106,60 @@ Int4 SumAnyBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t
     return lanes::Ints(sums[0], sums[1], sums[2], 0);
 }
 
-// Where the gather stands in the records and in the input: locals of the gather's loop, so that
-// they stay in registers.
+// Where the gather stands in the records and in the input, and the sums of the pixel just read.
 struct RecordCursor {
     const std::uint8_t* record;
     const std::uint8_t* box; // the origin of the last record with samples
 };
+// The two positions apart, so that the compiler does not move them as one vector.
+struct PixelRead {
+    const std::uint8_t* record;
+    Int4 sums;
+    const std::uint8_t* box;
+};
 
-// The sums of a box of any size; moves the cursor past its record.
-Int4 NextAnyBox(RecordCursor& at, const std::uint8_t* input, std::size_t rowBytes) {
-    std::uint32_t origin;
-    std::uint16_t count;
-    std::memcpy(&origin, at.record, sizeof origin);
-    std::memcpy(&count, at.record + kOriginBytes, sizeof count);
-    const std::uint32_t width = at.record[kOriginBytes + sizeof count];
-    const std::uint32_t height = at.record[kOriginBytes + sizeof count + 1];
-    at.record += kAnyBoxHeadBytes;
-    at.box = input + origin;
-    const Int4 sums = SampleBytes(count) == 1
-                          ? SumAnyBox<std::uint8_t>(at.record, at.box, rowBytes, width, height)
-                          : SumAnyBox<std::uint16_t>(at.record, at.box, rowBytes, width, height);
-    return lanes::Or(sums, lanes::Ints(0, 0, 0, count));
+// The sums of a box of any size, its record's head read.
+template <class Count>
+PixelRead ReadAnyBox(RecordCursor at, std::size_t rowBytes, std::uint32_t width,
+                     std::uint32_t height, std::uint16_t count) {
+    std::uint32_t sums[3] = {0, 0, 0};
+    const std::uint8_t* row = at.box;
+    for (std::uint32_t dy = 0; dy < height; ++dy, row += rowBytes) {
+        for (std::uint32_t dx = 0; dx < width; ++dx, at.record += sizeof(Count)) {
+            Count samples;
+            std::memcpy(&samples, at.record, sizeof samples);
+            sums[0] += samples * std::uint32_t{row[3 * dx]};
+            sums[1] += samples * std::uint32_t{row[3 * dx + 1]};
+            sums[2] += samples * std::uint32_t{row[3 * dx + 2]};
+        }
+    }
+    return {at.record, lanes::Ints(sums[0], sums[1], sums[2], count), at.box};
 }
 
-// The next pixel's sums and count; a pixel without samples counts one, so that its average is 0.
-QOR_IN_LINE Int4 NextSums(RecordCursor& at, const std::uint8_t* input, std::size_t rowBytes,
-                          const std::ptrdiff_t* moves) {
+template <std::uint32_t kPairs, std::uint32_t kRows>
+QOR_IN_LINE PixelRead ReadPairedBox(RecordCursor at, std::size_t rowBytes) {
+    const Int4 sums = SumPairedBox<kPairs, kRows>(at.record, at.box, rowBytes);
+    return {at.record + PairedCountBytes(kPairs, kRows), sums, at.box};
+}
+
+// The next pixel, of any kind with samples.
+PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowBytes,
+                    const std::ptrdiff_t* moves) {
     const std::uint8_t code = *at.record++;
     const std::uint8_t kind = code & kKindBits;
-    if (kind == kNoSamples) {
-        return lanes::Ints(0, 0, 0, 1);
-    }
+    assert(kind != kNoSamples);
     if (kind == kAnyBox) {
-        return NextAnyBox(at, input, rowBytes);
+        std::uint32_t origin;
+        std::uint16_t count;
+        std::memcpy(&origin, at.record, sizeof origin);
+        std::memcpy(&count, at.record + kOriginBytes, sizeof count);
+        const std::uint32_t width = at.record[kOriginBytes + sizeof count];
+        const std::uint32_t height = at.record[kOriginBytes + sizeof count + 1];
+        at.record += kAnyBoxHeadBytes;
+        at.box = input + origin;
+        return SampleBytes(count) == 1
+                   ? ReadAnyBox<std::uint8_t>(at, rowBytes, width, height, count)
+                   : ReadAnyBox<std::uint16_t>(at, rowBytes, width, height, count);
     }
     if ((code & kFullOrigin) != 0) {
         std::uint32_t origin;
@@ -138,22 +171,22 @@ QOR_IN_LINE Int4 NextSums(RecordCursor& at, const std::uint8_t* input, std::size
     }
     switch (kind) {
     case PairedKind(1, 1):
-        return SumPairedBox<1, 1>(at.record, at.box, rowBytes);
+        return ReadPairedBox<1, 1>(at, rowBytes);
     case PairedKind(1, 2):
-        return SumPairedBox<1, 2>(at.record, at.box, rowBytes);
+        return ReadPairedBox<1, 2>(at, rowBytes);
     case PairedKind(1, 3):
-        return SumPairedBox<1, 3>(at.record, at.box, rowBytes);
+        return ReadPairedBox<1, 3>(at, rowBytes);
     case PairedKind(1, 4):
-        return SumPairedBox<1, 4>(at.record, at.box, rowBytes);
+        return ReadPairedBox<1, 4>(at, rowBytes);
     case PairedKind(2, 1):
-        return SumPairedBox<2, 1>(at.record, at.box, rowBytes);
+        return ReadPairedBox<2, 1>(at, rowBytes);
     case PairedKind(2, 2):
-        return SumPairedBox<2, 2>(at.record, at.box, rowBytes);
+        return ReadPairedBox<2, 2>(at, rowBytes);
     case PairedKind(2, 3):
-        return SumPairedBox<2, 3>(at.record, at.box, rowBytes);
+        return ReadPairedBox<2, 3>(at, rowBytes);
     default:
         assert(kind == PairedKind(2, 4));
-        return SumPairedBox<2, 4>(at.record, at.box, rowBytes);
+        return ReadPairedBox<2, 4>(at, rowBytes);
     }
 }
 
@@ -177,30 +210,75 @@ void StoreAverages(std::uint8_t* target, const Int4 (&sums)[kPixelsPerStore]) {
 
 } // namespace
 
-void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
-    assert(Built());
-    const std::size_t rowBytes = std::size_t{3} * inputWidth_;
+namespace {
+
+// The records of `pixels` PGU pixels into the output, four pixels at a time. Most records are of
+// one paired kind with a move (the kind the build padded the boxes to): those take a loop without
+// a search for their kind.
+template <std::uint32_t kPairs, std::uint32_t kRows>
+const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixels,
+                                  const std::uint8_t* input, std::size_t rowBytes,
+                                  std::uint8_t* output) {
     const std::array<std::ptrdiff_t, 256> moves = MoveOffsets(rowBytes);
-    RecordCursor at{records_.get(), input};
+    constexpr std::uint8_t common = PairedKind(kPairs, kRows);
+    const std::uint8_t* record = records;
+    const std::uint8_t* box = input;
+    const auto next = [&]() QOR_IN_LINE_LAMBDA {
+        if (*record == common) {
+            box += moves[record[1]];
+            const Int4 sums = SumPairedBox<kPairs, kRows>(record + 2, box, rowBytes);
+            record += 2 + PairedCountBytes(kPairs, kRows);
+            return sums;
+        }
+        if (*record == kNoSamples) {
+            ++record;
+            return lanes::Ints(0, 0, 0, 1); // counting one, so that the average is 0
+        }
+        const PixelRead read = ReadPixel({record, box}, input, rowBytes, moves.data());
+        record = read.record;
+        box = read.box;
+        return read.sums;
+    };
     Int4 sums[kPixelsPerStore];
     std::size_t pixel = 0;
-    for (; pixel + kPixelsPerStore <= pixels_; pixel += kPixelsPerStore) {
+    for (; pixel + kPixelsPerStore <= pixels; pixel += kPixelsPerStore) {
         for (Int4& pixelSums : sums) {
-            pixelSums = NextSums(at, input, rowBytes, moves.data());
+            pixelSums = next();
         }
         StoreAverages(output + 3 * pixel, sums);
     }
-    if (pixel < pixels_) {
-        const std::size_t last = pixels_ - pixel;
+    if (pixel < pixels) {
+        const std::size_t last = pixels - pixel;
         for (std::size_t k = 0; k < kPixelsPerStore; ++k) {
-            sums[k] =
-                k < last ? NextSums(at, input, rowBytes, moves.data()) : lanes::Ints(0, 0, 0, 1);
+            sums[k] = k < last ? next() : lanes::Ints(0, 0, 0, 1);
         }
         std::uint8_t bytes[3 * kPixelsPerStore];
         StoreAverages(bytes, sums);
         std::memcpy(output + 3 * pixel, bytes, 3 * last);
     }
-    assert(at.record + kRecordsTail == records_.get() + recordBytes_);
+    return record;
+}
+
+using RecordsGather = const std::uint8_t* (*)(const std::uint8_t*, std::size_t, const std::uint8_t*,
+                                              std::size_t, std::uint8_t*);
+
+template <std::uint32_t... K>
+constexpr std::array<RecordsGather, sizeof...(K)>
+MakeRecordsGathers(std::integer_sequence<std::uint32_t, K...>) {
+    return {GatherRecords<1 + K / kFootprintPairedRows, 1 + K % kFootprintPairedRows>...};
+}
+// By paired kind, from kPairedBox on.
+constexpr auto kRecordsGathers = MakeRecordsGathers(
+    std::make_integer_sequence<std::uint32_t, kMostPairs * kFootprintPairedRows>());
+
+} // namespace
+
+void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
+    assert(Built());
+    const std::uint8_t* end = kRecordsGathers[commonKind_ - kPairedBox](
+        records_.get(), pixels_, input, std::size_t{3} * inputWidth_, output);
+    static_cast<void>(end);
+    assert(end + kRecordsTail == records_.get() + recordBytes_);
 }
 
 std::size_t WarpFootprint::KeptBytes() const {
@@ -212,6 +290,7 @@ void WarpFootprint::Clear() noexcept {
     recordBytes_ = 0;
     pixels_ = 0;
     inputWidth_ = 0;
+    commonKind_ = kPairedBox;
 }
 
 } // namespace qor
