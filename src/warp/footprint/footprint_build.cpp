@@ -346,7 +346,7 @@ class RecordLayout {
         assert(rows <= in_.inputHeight);
         const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
         const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
-        if (lastRow + 6u * pairs + kPairReadsPast > inputBytes_) {
+        if (lastRow + kPairBytes * pairs + kPairReadsPast > inputBytes_) {
             return false;
         }
         PutOrigin(PairedKind(pairs, rows), p.x0, top);

@@ -32,16 +32,18 @@ namespace {
 
 using lanes::Int4;
 
-// A PGU pixel's sums: red, green, blue and the count, in the lanes of one Int4.
+// A PGU pixel's sums are red, green, blue and the count, in the lanes of one Int4; this many pixels
+// are averaged and written together.
 constexpr std::size_t kPixelsPerStore = 4;
+// The pairs of counts of one WidenedBytePairs.
+constexpr std::uint32_t kPairsPerLoad = 4;
 
 // The byte offset in the input of each move byte.
-std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
-    std::array<std::ptrdiff_t, 256> offsets{};
+std::array<std::ptrdiff_t, kMoveBytes> MoveOffsets(std::size_t rowBytes) {
+    std::array<std::ptrdiff_t, kMoveBytes> offsets{};
     for (std::uint32_t byte = 0; byte < offsets.size(); ++byte) {
-        // The signed four-bit halves.
-        const auto columns = static_cast<std::int32_t>((byte & 0x0Fu) ^ 0x08u) - 8;
-        const auto rows = static_cast<std::int32_t>((byte >> 4) ^ 0x08u) - 8;
+        const std::int32_t columns = MoveOf(byte & kMoveMask);
+        const std::int32_t rows = MoveOf(byte >> kMoveBits);
         offsets[byte] = std::ptrdiff_t{3} * columns +
                         static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(rowBytes);
     }
@@ -52,12 +54,13 @@ std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
 template <std::uint32_t kPairs, std::uint32_t kRow>
 QOR_IN_LINE Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
     constexpr std::uint32_t first = kRow * kPairs;
-    const Int4 pair = lanes::SpreadLane<first % 4>(counts[first / 4]);
+    const Int4 pair = lanes::SpreadLane<first % kPairsPerLoad>(counts[first / kPairsPerLoad]);
     sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row), pair));
     if constexpr (kPairs == 2) {
         constexpr std::uint32_t second = first + 1;
-        const Int4 next = lanes::SpreadLane<second % 4>(counts[second / 4]);
-        sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row + 6), next));
+        const Int4 next = lanes::SpreadLane<second % kPairsPerLoad>(counts[second / kPairsPerLoad]);
+        sums = lanes::Add(sums,
+                          lanes::MultiplyBySmallFactor(lanes::PixelPairs(row + kPairBytes), next));
     }
     return sums;
 }
@@ -219,7 +222,7 @@ template <std::uint32_t kPairs, std::uint32_t kRows>
 const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixels,
                                   const std::uint8_t* input, std::size_t rowBytes,
                                   std::uint8_t* output) {
-    const std::array<std::ptrdiff_t, 256> moves = MoveOffsets(rowBytes);
+    const std::array<std::ptrdiff_t, kMoveBytes> moves = MoveOffsets(rowBytes);
     constexpr std::uint8_t common = PairedKind(kPairs, kRows);
     const std::uint8_t* record = records;
     const std::uint8_t* box = input;

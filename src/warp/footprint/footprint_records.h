@@ -43,15 +43,27 @@ inline constexpr std::int32_t kLeastMove = -8;
 inline constexpr std::int32_t kMostMove = 7;
 inline constexpr std::size_t kOriginBytes = sizeof(std::uint32_t);
 inline constexpr std::size_t kAnyBoxHeadBytes = kOriginBytes + sizeof(std::uint16_t) + 2;
-// The bytes a paired box reads past its 2 x pairs input pixels on each row.
+// The bytes of a pair of input pixels, and those a paired box reads past its 2 x pairs input
+// pixels on each row.
+inline constexpr std::size_t kPairBytes = 6;
 inline constexpr std::size_t kPairReadsPast = 1;
+// The values of a move byte: one four-bit half for the columns, one for the rows.
+inline constexpr std::size_t kMoveBytes = 256;
+inline constexpr std::uint32_t kMoveBits = 4;
+inline constexpr std::uint32_t kMoveMask = 0x0Fu;
 // A paired box's counts are read eight bytes at a time: the records end with this many more.
 inline constexpr std::size_t kRecordsTail = 8;
 
 inline constexpr std::uint8_t MoveByte(std::int32_t columns, std::int32_t rows) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(columns) & 0x0Fu) |
-                                     (static_cast<std::uint32_t>(rows) & 0x0Fu) << 4);
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(columns) & kMoveMask) |
+                                     (static_cast<std::uint32_t>(rows) & kMoveMask) << kMoveBits);
 }
+
+// A four-bit half of a move byte as the signed move it holds.
+inline constexpr std::int32_t MoveOf(std::uint32_t half) {
+    return static_cast<std::int32_t>(half ^ static_cast<std::uint32_t>(-kLeastMove)) + kLeastMove;
+}
+static_assert(MoveOf(MoveByte(kLeastMove, 0)) == kLeastMove && MoveOf(kMostMove) == kMostMove);
 
 inline constexpr std::uint8_t PairedKind(std::uint32_t pairs, std::uint32_t rows) {
     return static_cast<std::uint8_t>(kPairedBox + (pairs - 1u) * kFootprintPairedRows + rows - 1u);
