@@ -22,19 +22,26 @@ inline constexpr std::uint32_t kMostPairs = 2;
 //   (pairs 1 or 2) and `rows` input rows (1 to kFootprintPairedRows), every input pixel read by at
 //   most 255 samples: the origin, then the counts of the box's input pixels row after row, one
 //   byte each. The count the pixel averages is their sum.
+// - kColumnPair: a box of one input column and 1 or 2 rows, each input pixel read by at most 255
+//   samples: the origin, then the counts of its two rows (the second 0 where the box has one row),
+//   one byte each; the two input pixels are gathered as one pair.
 // - kAnyBox: the origin in full, the count (2 bytes), the box's width and height (1 byte each),
 //   then each input pixel's count row after row, one byte each while the pixel averages at most
 //   255 samples, two beyond.
 //
-// A paired box may be larger than the input pixels its samples read, the others counting 0: the
-// build gives the boxes that fit in the most common paired kind that kind, so that the gather
-// meets few kinds in turn. It reads one byte more after each of its rows: only a box whose reads
-// stay within the input image is paired.
+// A paired box or a column pair may be larger than the input pixels its samples read, the others
+// counting 0: the build gives the boxes that fit in the most useful of these kinds that kind, so
+// that the gather meets few kinds in turn. Each reads one byte more after each pair of input
+// pixels: only a box whose reads stay within the input image takes one of them.
 enum FootprintKind : std::uint8_t {
     kNoSamples = 0,
     kPairedBox = 1,
-    kAnyBox = kPairedBox + kMostPairs * kFootprintPairedRows,
+    kColumnPair = kPairedBox + kMostPairs * kFootprintPairedRows,
+    kAnyBox = kColumnPair + 1,
 };
+// The kinds a gather's own loop may take, from kPairedBox on: the paired ones and kColumnPair.
+inline constexpr std::uint32_t kCommonKinds = kMostPairs * kFootprintPairedRows + 1;
+inline constexpr std::uint32_t kColumnPairRows = 2;
 inline constexpr std::uint8_t kKindBits = 0x0F;
 inline constexpr std::uint8_t kFullOrigin = 0x80;
 static_assert(kAnyBox <= kKindBits && (kKindBits & kFullOrigin) == 0);
