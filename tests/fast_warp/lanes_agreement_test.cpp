@@ -431,6 +431,8 @@ TEST(LanesAgreement, BytesInAndOut) {
         std::uint8_t bytes[12];
         std::memcpy(bytes, cases[i].data(), sizeof bytes);
         EXPECT_EQ(WordsOf(sse2::PixelPairs(bytes + 1)), WordsOf(portable::PixelPairs(bytes + 1)));
+        EXPECT_EQ(WordsOf(sse2::PixelPairs(bytes + 8, bytes)),
+                  WordsOf(portable::PixelPairs(bytes + 8, bytes)));
         EXPECT_EQ(WordsOf(sse2::WidenedBytePairs(bytes + 3)),
                   WordsOf(portable::WidenedBytePairs(bytes + 3)));
     }

@@ -317,6 +317,9 @@ class RecordLayout {
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
             if (pixels_[p].Reached() && !pixels_[p].outgrown) {
                 ++boxes[PairsOf(pixels_[p]) - 1u][pixels_[p].height - 1u];
+                if (FitsColumnPair(pixels_[p])) {
+                    ++(pixels_[p].height == 1 ? columnBoxes_.oneRow : columnBoxes_.twoRows);
+                }
             }
         }
         std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
@@ -339,9 +342,22 @@ class RecordLayout {
                 }
             }
         }
+        // A column pair gathers one pair where a paired box gathers at least two rows of one.
+        std::uint64_t work = 0;
+        for (std::uint32_t boxPairs = 1; boxPairs <= kMostPairs; ++boxPairs) {
+            for (std::uint32_t boxRows = 1; boxRows <= kFootprintPairedRows; ++boxRows) {
+                work += (boxPairs * boxRows + kCommonKindCost + kOwnKindCost) *
+                        boxes[boxPairs - 1u][boxRows - 1u];
+            }
+        }
+        // Each box it fits saves the cost of its own kind and the rows past the first.
+        work -= kOwnKindCost * columnBoxes_.oneRow + (kOwnKindCost + 1u) * columnBoxes_.twoRows;
+        commonColumn_ = work < least;
     }
 
-    std::uint8_t CommonKind() const { return PairedKind(commonPairs_, commonRows_); }
+    std::uint8_t CommonKind() const {
+        return commonColumn_ ? std::uint8_t{kColumnPair} : PairedKind(commonPairs_, commonRows_);
+    }
 
   private:
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
@@ -351,9 +367,14 @@ class RecordLayout {
             Put(kNoSamples);
             return;
         }
-        if (!p.outgrown && (LayPaired(p, std::max(PairsOf(p), commonPairs_),
-                                      std::max<std::uint32_t>(p.height, commonRows_)) ||
-                            LayPaired(p, PairsOf(p), p.height))) {
+        if (!p.outgrown && commonColumn_ &&
+            ((FitsColumnPair(p) && LayColumnPair(p)) || LayPaired(p, PairsOf(p), p.height))) {
+            return;
+        }
+        if (!p.outgrown && !commonColumn_ &&
+            (LayPaired(p, std::max(PairsOf(p), commonPairs_),
+                       std::max<std::uint32_t>(p.height, commonRows_)) ||
+             LayPaired(p, PairsOf(p), p.height) || (FitsColumnPair(p) && LayColumnPair(p)))) {
             return;
         }
         Put(kAnyBox);
@@ -392,7 +413,7 @@ class RecordLayout {
         assert(rows <= in_.inputHeight);
         const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
         const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
-        if (lastRow + 6u * pairs + kPairReadsPast > inputBytes_) {
+        if (lastRow + kPairBytes * pairs + kPairReadsPast > inputBytes_) {
             return false;
         }
         PutOrigin(PairedKind(pairs, rows), p.x0, top);
@@ -401,6 +422,28 @@ class RecordLayout {
                 const bool inBox = y >= p.y0 && y - p.y0 < p.height && dx < p.width;
                 Put(inBox ? p.counts[(y - p.y0) * kHeldSide + dx] : std::uint8_t{0});
             }
+        }
+        return true;
+    }
+
+    static bool FitsColumnPair(const PixelInBuild& p) {
+        return p.width == 1 && p.height <= kColumnPairRows;
+    }
+
+    // A held box of one input column as a column pair, its second row added below it or, at the
+    // input's last row, above it; false where its reads would leave the input image.
+    bool LayColumnPair(const PixelInBuild& p) {
+        if (in_.inputHeight < kColumnPairRows) {
+            return false;
+        }
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kColumnPairRows);
+        if (OriginOf(p.x0, top + 1u) + kPairBytes / 2u + kPairReadsPast > inputBytes_) {
+            return false;
+        }
+        PutOrigin(kColumnPair, p.x0, top);
+        for (std::uint32_t y = top; y < top + kColumnPairRows; ++y) {
+            const bool inBox = y >= p.y0 && y - p.y0 < p.height;
+            Put(inBox ? p.counts[(y - p.y0) * kHeldSide] : std::uint8_t{0});
         }
         return true;
     }
@@ -449,6 +492,11 @@ class RecordLayout {
     std::uint32_t y0_ = 0;
     std::uint32_t commonPairs_ = 1;
     std::uint32_t commonRows_ = 1;
+    bool commonColumn_ = false;
+    struct {
+        std::uint64_t oneRow = 0;
+        std::uint64_t twoRows = 0;
+    } columnBoxes_; // the held boxes that fit a column pair
 };
 
 } // namespace

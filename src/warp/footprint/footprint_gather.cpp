@@ -32,16 +32,18 @@ namespace {
 
 using lanes::Int4;
 
-// A PGU pixel's sums: red, green, blue and the count, in the lanes of one Int4.
+// A PGU pixel's sums are red, green, blue and the count, in the lanes of one Int4; this many pixels
+// are averaged and written together.
 constexpr std::size_t kPixelsPerStore = 4;
+// The pairs of counts of one WidenedBytePairs.
+constexpr std::uint32_t kPairsPerLoad = 4;
 
 // The byte offset in the input of each move byte.
-std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
-    std::array<std::ptrdiff_t, 256> offsets{};
+std::array<std::ptrdiff_t, kMoveBytes> MoveOffsets(std::size_t rowBytes) {
+    std::array<std::ptrdiff_t, kMoveBytes> offsets{};
     for (std::uint32_t byte = 0; byte < offsets.size(); ++byte) {
-        // The signed four-bit halves.
-        const auto columns = static_cast<std::int32_t>((byte & 0x0Fu) ^ 0x08u) - 8;
-        const auto rows = static_cast<std::int32_t>((byte >> 4) ^ 0x08u) - 8;
+        const std::int32_t columns = MoveOf(byte & kMoveMask);
+        const std::int32_t rows = MoveOf(byte >> kMoveBits);
         offsets[byte] = std::ptrdiff_t{3} * columns +
                         static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(rowBytes);
     }
@@ -52,12 +54,13 @@ std::array<std::ptrdiff_t, 256> MoveOffsets(std::size_t rowBytes) {
 template <std::uint32_t kPairs, std::uint32_t kRow>
 QOR_IN_LINE Int4 AddRow(Int4 sums, const std::uint8_t* row, const Int4 (&counts)[2]) {
     constexpr std::uint32_t first = kRow * kPairs;
-    const Int4 pair = lanes::SpreadLane<first % 4>(counts[first / 4]);
+    const Int4 pair = lanes::SpreadLane<first % kPairsPerLoad>(counts[first / kPairsPerLoad]);
     sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row), pair));
     if constexpr (kPairs == 2) {
         constexpr std::uint32_t second = first + 1;
-        const Int4 next = lanes::SpreadLane<second % 4>(counts[second / 4]);
-        sums = lanes::Add(sums, lanes::MultiplyBySmallFactor(lanes::PixelPairs(row + 6), next));
+        const Int4 next = lanes::SpreadLane<second % kPairsPerLoad>(counts[second / kPairsPerLoad]);
+        sums = lanes::Add(sums,
+                          lanes::MultiplyBySmallFactor(lanes::PixelPairs(row + kPairBytes), next));
     }
     return sums;
 }
@@ -104,6 +107,34 @@ Int4 SumAnyBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t
         }
     }
     return lanes::Ints(sums[0], sums[1], sums[2], 0);
+}
+
+// The sums of a column pair at `box` whose two counts start at `counts`.
+QOR_IN_LINE Int4 SumColumnPair(const std::uint8_t* counts, const std::uint8_t* box,
+                               std::size_t rowBytes) {
+    const Int4 pair = lanes::SplatInt(counts[0] | std::uint32_t{counts[1]} << 16);
+    return lanes::MultiplyBySmallFactor(lanes::PixelPairs(box, box + rowBytes), pair);
+}
+
+// The sums and the count bytes of a kind the gather's own loop may take.
+template <std::uint32_t kCommon>
+QOR_IN_LINE Int4 SumCommonKind(const std::uint8_t* counts, const std::uint8_t* box,
+                               std::size_t rowBytes) {
+    if constexpr (kCommon == kColumnPair) {
+        return SumColumnPair(counts, box, rowBytes);
+    } else {
+        constexpr std::uint32_t index = kCommon - kPairedBox;
+        return SumPairedBox<1 + index / kFootprintPairedRows, 1 + index % kFootprintPairedRows>(
+            counts, box, rowBytes);
+    }
+}
+template <std::uint32_t kCommon> constexpr std::size_t CountBytesOf() {
+    if constexpr (kCommon == kColumnPair) {
+        return kColumnPairRows;
+    } else {
+        constexpr std::uint32_t index = kCommon - kPairedBox;
+        return PairedCountBytes(1 + index / kFootprintPairedRows, 1 + index % kFootprintPairedRows);
+    }
 }
 
 // Where the gather stands in the records and in the input, and the sums of the pixel just read.
@@ -170,6 +201,10 @@ PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowB
         at.box += moves[*at.record++];
     }
     switch (kind) {
+    case kColumnPair: {
+        const Int4 sums = SumColumnPair(at.record, at.box, rowBytes);
+        return {at.record + kColumnPairRows, sums, at.box};
+    }
     case PairedKind(1, 1):
         return ReadPairedBox<1, 1>(at, rowBytes);
     case PairedKind(1, 2):
@@ -213,21 +248,20 @@ void StoreAverages(std::uint8_t* target, const Int4 (&sums)[kPixelsPerStore]) {
 namespace {
 
 // The records of `pixels` PGU pixels into the output, four pixels at a time. Most records are of
-// one paired kind with a move (the kind the build padded the boxes to): those take a loop without
-// a search for their kind.
-template <std::uint32_t kPairs, std::uint32_t kRows>
+// one kind with a move (the kind the build padded the boxes to, kCommon): those take a loop
+// without a search for their kind.
+template <std::uint32_t kCommon>
 const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixels,
                                   const std::uint8_t* input, std::size_t rowBytes,
                                   std::uint8_t* output) {
-    const std::array<std::ptrdiff_t, 256> moves = MoveOffsets(rowBytes);
-    constexpr std::uint8_t common = PairedKind(kPairs, kRows);
+    const std::array<std::ptrdiff_t, kMoveBytes> moves = MoveOffsets(rowBytes);
     const std::uint8_t* record = records;
     const std::uint8_t* box = input;
     const auto next = [&]() QOR_IN_LINE_LAMBDA {
-        if (*record == common) {
+        if (*record == kCommon) {
             box += moves[record[1]];
-            const Int4 sums = SumPairedBox<kPairs, kRows>(record + 2, box, rowBytes);
-            record += 2 + PairedCountBytes(kPairs, kRows);
+            const Int4 sums = SumCommonKind<kCommon>(record + 2, box, rowBytes);
+            record += 2 + CountBytesOf<kCommon>();
             return sums;
         }
         if (*record == kNoSamples) {
@@ -265,11 +299,11 @@ using RecordsGather = const std::uint8_t* (*)(const std::uint8_t*, std::size_t, 
 template <std::uint32_t... K>
 constexpr std::array<RecordsGather, sizeof...(K)>
 MakeRecordsGathers(std::integer_sequence<std::uint32_t, K...>) {
-    return {GatherRecords<1 + K / kFootprintPairedRows, 1 + K % kFootprintPairedRows>...};
+    return {GatherRecords<kPairedBox + K>...};
 }
-// By paired kind, from kPairedBox on.
-constexpr auto kRecordsGathers = MakeRecordsGathers(
-    std::make_integer_sequence<std::uint32_t, kMostPairs * kFootprintPairedRows>());
+// By common kind, from kPairedBox on.
+constexpr auto kRecordsGathers =
+    MakeRecordsGathers(std::make_integer_sequence<std::uint32_t, kCommonKinds>());
 
 } // namespace
 

@@ -22,19 +22,26 @@ inline constexpr std::uint32_t kMostPairs = 2;
 //   (pairs 1 or 2) and `rows` input rows (1 to kFootprintPairedRows), every input pixel read by at
 //   most 255 samples: the origin, then the counts of the box's input pixels row after row, one
 //   byte each. The count the pixel averages is their sum.
+// - kColumnPair: a box of one input column and 1 or 2 rows, each input pixel read by at most 255
+//   samples: the origin, then the counts of its two rows (the second 0 where the box has one row),
+//   one byte each; the two input pixels are gathered as one pair.
 // - kAnyBox: the origin in full, the count (2 bytes), the box's width and height (1 byte each),
 //   then each input pixel's count row after row, one byte each while the pixel averages at most
 //   255 samples, two beyond.
 //
-// A paired box may be larger than the input pixels its samples read, the others counting 0: the
-// build gives the boxes that fit in the most common paired kind that kind, so that the gather
-// meets few kinds in turn. It reads one byte more after each of its rows: only a box whose reads
-// stay within the input image is paired.
+// A paired box or a column pair may be larger than the input pixels its samples read, the others
+// counting 0: the build gives the boxes that fit in the most useful of these kinds that kind, so
+// that the gather meets few kinds in turn. Each reads one byte more after each pair of input
+// pixels: only a box whose reads stay within the input image takes one of them.
 enum FootprintKind : std::uint8_t {
     kNoSamples = 0,
     kPairedBox = 1,
-    kAnyBox = kPairedBox + kMostPairs * kFootprintPairedRows,
+    kColumnPair = kPairedBox + kMostPairs * kFootprintPairedRows,
+    kAnyBox = kColumnPair + 1,
 };
+// The kinds a gather's own loop may take, from kPairedBox on: the paired ones and kColumnPair.
+inline constexpr std::uint32_t kCommonKinds = kMostPairs * kFootprintPairedRows + 1;
+inline constexpr std::uint32_t kColumnPairRows = 2;
 inline constexpr std::uint8_t kKindBits = 0x0F;
 inline constexpr std::uint8_t kFullOrigin = 0x80;
 static_assert(kAnyBox <= kKindBits && (kKindBits & kFullOrigin) == 0);
@@ -43,15 +50,27 @@ inline constexpr std::int32_t kLeastMove = -8;
 inline constexpr std::int32_t kMostMove = 7;
 inline constexpr std::size_t kOriginBytes = sizeof(std::uint32_t);
 inline constexpr std::size_t kAnyBoxHeadBytes = kOriginBytes + sizeof(std::uint16_t) + 2;
-// The bytes a paired box reads past its 2 x pairs input pixels on each row.
+// The bytes of a pair of input pixels, and those a paired box reads past its 2 x pairs input
+// pixels on each row.
+inline constexpr std::size_t kPairBytes = 6;
 inline constexpr std::size_t kPairReadsPast = 1;
+// The values of a move byte: one four-bit half for the columns, one for the rows.
+inline constexpr std::size_t kMoveBytes = 256;
+inline constexpr std::uint32_t kMoveBits = 4;
+inline constexpr std::uint32_t kMoveMask = 0x0Fu;
 // A paired box's counts are read eight bytes at a time: the records end with this many more.
 inline constexpr std::size_t kRecordsTail = 8;
 
 inline constexpr std::uint8_t MoveByte(std::int32_t columns, std::int32_t rows) {
-    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(columns) & 0x0Fu) |
-                                     (static_cast<std::uint32_t>(rows) & 0x0Fu) << 4);
+    return static_cast<std::uint8_t>((static_cast<std::uint32_t>(columns) & kMoveMask) |
+                                     (static_cast<std::uint32_t>(rows) & kMoveMask) << kMoveBits);
 }
+
+// A four-bit half of a move byte as the signed move it holds.
+inline constexpr std::int32_t MoveOf(std::uint32_t half) {
+    return static_cast<std::int32_t>(half ^ static_cast<std::uint32_t>(-kLeastMove)) + kLeastMove;
+}
+static_assert(MoveOf(MoveByte(kLeastMove, 0)) == kLeastMove && MoveOf(kMostMove) == kMostMove);
 
 inline constexpr std::uint8_t PairedKind(std::uint32_t pairs, std::uint32_t rows) {
     return static_cast<std::uint8_t>(kPairedBox + (pairs - 1u) * kFootprintPairedRows + rows - 1u);

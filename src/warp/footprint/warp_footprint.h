@@ -63,7 +63,7 @@ class WarpFootprint {
     std::size_t pixels_ = 0; // of the PGU
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordBytes_ = 0;
-    std::uint8_t commonKind_ = 1; // the paired kind most records take
+    std::uint8_t commonKind_ = 1; // the kind most records take, read in the gather's own loop
 };
 
 } // namespace qor

@@ -56,9 +56,10 @@
 //   Prefetch(address)                      asks the cache for the line at the address
 //
 // For the footprint's gather, Int4 lanes as pairs of 16-bit halves (low, high):
-//   PixelPairs(p)                          the RGB pixels at p and p + 3 channel by channel:
+//   PixelPairs(p, q)                       the RGB pixels at p and q channel by channel:
 //                                          (r0, r1), (g0, g1), (b0, b1), then (1, 1); reads
-//                                          p[0] to p[6]
+//                                          p[0] to p[3] and q[0] to q[3]
+//   PixelPairs(p)                          PixelPairs(p, p + 3): reads p[0] to p[6]
 //   WidenedBytePairs(p)                    lane k (p[2k], p[2k + 1]), k 0 to 3; reads p[0] to p[7]
 //   SpreadLane<k>(v)                       lane k of v in every lane
 

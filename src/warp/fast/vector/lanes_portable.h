@@ -348,9 +348,13 @@ inline void Prefetch(const void* address) {
 
 // For the footprint's gather: pixels and sample counts as pairs of 16-bit halves.
 
+inline Int4 PixelPairs(const std::uint8_t* p, const std::uint8_t* q) {
+    return {{p[0] | std::uint32_t{q[0]} << 16, p[1] | std::uint32_t{q[1]} << 16,
+             p[2] | std::uint32_t{q[2]} << 16, 0x10001u}};
+}
+
 inline Int4 PixelPairs(const std::uint8_t* p) {
-    return {{p[0] | std::uint32_t{p[3]} << 16, p[1] | std::uint32_t{p[4]} << 16,
-             p[2] | std::uint32_t{p[5]} << 16, 0x10001u}};
+    return PixelPairs(p, p + 3);
 }
 
 inline Int4 WidenedBytePairs(const std::uint8_t* p) {

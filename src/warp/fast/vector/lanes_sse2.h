@@ -248,17 +248,21 @@ inline void Prefetch(const void* address) {
 
 // For the footprint's gather: pixels and sample counts as pairs of 16-bit halves.
 
-inline Int4 PixelPairs(const std::uint8_t* p) {
+inline Int4 PixelPairs(const std::uint8_t* p, const std::uint8_t* q) {
     std::uint32_t first;
     std::uint32_t second;
     std::memcpy(&first, p, sizeof first);
-    std::memcpy(&second, p + 3, sizeof second);
+    std::memcpy(&second, q, sizeof second);
     // r0 r1 g0 g1 b0 b1, then the pair (1, 1) in place of the bytes after the pixels.
     const __m128i bytes =
         _mm_insert_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(first)),
                                            _mm_cvtsi32_si128(static_cast<int>(second))),
                          0x0101, 3);
     return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+}
+
+inline Int4 PixelPairs(const std::uint8_t* p) {
+    return PixelPairs(p, p + 3);
 }
 
 inline Int4 WidenedBytePairs(const std::uint8_t* p) {
