@@ -361,9 +361,10 @@ struct FastWarp {
         const float* ty = rows.ty.get();
         const std::size_t columnStart = ColumnStart(sums, ox);
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
+        const SearchedSegment segment{first, end};
         for (;;) {
             const std::uint32_t changeY =
-                passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
+                passedY < lineY.changes ? Boundary(lineY, ty, segment, passedY + 1u) : end;
             const std::uint32_t runEnd = std::min(changeY, pieceEnd);
             if (runEnd > j && oy < axes.RowCount()) {
                 AddSamples(j, runEnd, columnStart + oy);
