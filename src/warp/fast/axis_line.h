@@ -79,16 +79,30 @@ struct SegmentLines {
 std::uint32_t SearchBoundary(const AxisLine& line, const float* ty, std::uint32_t first,
                              std::uint32_t end, float target, std::uint32_t guess);
 
-// The first sample of the segment [first, end) past the i-th category boundary (i from 1 to
-// changes). Each boundary is found on its own, from the linear estimate, so that consecutive
-// searches do not wait for one another; nearly always the sample after the estimate is the one,
-// which takes no call.
-inline std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
-                              std::uint32_t end, std::uint32_t i) {
+// The segment [first, end) a boundary is searched in, with the bounds of the estimates whose guess
+// needs no clamping as doubles: converted once where many boundaries are found in one segment.
+struct SearchedSegment {
+    std::uint32_t first;
+    std::uint32_t end;
+    double lowestEstimate;  // first + 1, exclusive
+    double highestEstimate; // end - 1, exclusive
+
+    SearchedSegment(std::uint32_t f, std::uint32_t e)
+        : first(f), end(e), lowestEstimate(static_cast<double>(f + 1u)),
+          highestEstimate(static_cast<double>(e - 1u)) {}
+};
+
+// The first sample of the segment past the i-th category boundary (i from 1 to changes). Each
+// boundary is found on its own, from the linear estimate, so that consecutive searches do not wait
+// for one another; nearly always the sample after the estimate is the one, which takes no call.
+inline std::uint32_t Boundary(const AxisLine& line, const float* ty, const SearchedSegment& segment,
+                              std::uint32_t i) {
+    const std::uint32_t first = segment.first;
+    const std::uint32_t end = segment.end;
     const std::uint32_t before = line.CategoryAfter(i - 1u);
     const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
     const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-    if (estimate > first + 1u && estimate < end - 1u) {
+    if (estimate > segment.lowestEstimate && estimate < segment.highestEstimate) {
         // The sample before the guess short of the target, the guess past it.
         const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
         const float previous = line.At(ty[guess - 1u]);
@@ -103,6 +117,12 @@ inline std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32
                           estimate >= end    ? end
                           : estimate > first ? static_cast<std::uint32_t>(estimate) + 1u
                                              : first + 1u);
+}
+
+// Boundary in the segment [first, end).
+inline std::uint32_t Boundary(const AxisLine& line, const float* ty, std::uint32_t first,
+                              std::uint32_t end, std::uint32_t i) {
+    return Boundary(line, ty, SearchedSegment{first, end}, i);
 }
 
 } // namespace qor

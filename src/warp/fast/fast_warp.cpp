@@ -27,7 +27,7 @@ constexpr std::uint64_t kReferenceBytesPerPixel = 32;
 // Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
 // at 1:1) that read the same input column between the same two grid columns.
 struct ColumnGroup {
-    static constexpr std::uint32_t kCapacity = kLockstepLanes;
+    static constexpr std::uint32_t kCapacity = kLockstepMembers;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 };
@@ -314,23 +314,23 @@ struct FastWarp {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
         SegmentLines lines[ColumnGroup::kCapacity];
-        // All lanes' runs may be added at once: kLongestRun bounds their sum.
+        // All members' runs may be added at once: kLongestRun bounds their sum.
         bool together = end - first >= 2 && end - first <= kLongestRun / ColumnGroup::kCapacity;
-        // The lanes share their grid columns, so the cell's corners.
+        // The members share their grid columns, so the cell's corners.
         float tx[ColumnGroup::kCapacity];
-        for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            tx[lane] = group.columns[lane].tx;
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            tx[member] = group.columns[member].tx;
         }
         MakeGroupLines(Frame(), Corners(group.columns[0], segment), segment, tx, group.count,
                        lines);
-        for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-            const SegmentLines& l = lines[lane];
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            const SegmentLines& l = lines[member];
             together = together && l.y.rising == lines[0].y.rising && l.y.changes != 0 &&
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
         }
         if (!together) {
-            for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-                FollowSegment(lines[lane].x, lines[lane].y, first, end);
+            for (std::uint32_t member = 0; member < group.count; ++member) {
+                FollowSegment(lines[member].x, lines[member].y, first, end);
             }
             return;
         }
@@ -338,8 +338,8 @@ struct FastWarp {
         const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
                                     axes.RowCount()};
         if (!AddLockstep(lockstep, target)) {
-            for (std::uint32_t lane = 0; lane < group.count; ++lane) {
-                FollowSegment(lines[lane].x, lines[lane].y, first, end);
+            for (std::uint32_t member = 0; member < group.count; ++member) {
+                FollowSegment(lines[member].x, lines[member].y, first, end);
             }
         }
     }
@@ -361,9 +361,10 @@ struct FastWarp {
         const float* ty = rows.ty.get();
         const std::size_t columnStart = ColumnStart(sums, ox);
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
+        const SearchedSegment segment{first, end};
         for (;;) {
             const std::uint32_t changeY =
-                passedY < lineY.changes ? Boundary(lineY, ty, first, end, passedY + 1u) : end;
+                passedY < lineY.changes ? Boundary(lineY, ty, segment, passedY + 1u) : end;
             const std::uint32_t runEnd = std::min(changeY, pieceEnd);
             if (runEnd > j && oy < axes.RowCount()) {
                 AddSamples(j, runEnd, columnStart + oy);

@@ -207,8 +207,7 @@ class ColumnChanges {
         for (std::uint32_t k = 0; k < count; ++k) {
             order[k] = rightFirst ? count - 1u - k : k;
         }
-        const std::uint32_t first = group.first;
-        const std::uint32_t end = group.end;
+        const SearchedSegment segment{group.first, group.end};
         std::uint32_t changeCount = 0;
         std::uint32_t remaining = count;
         for (std::uint32_t passed = 1; remaining != 0; ++passed) {
@@ -221,7 +220,7 @@ class ColumnChanges {
                 }
                 order[kept] = member;
                 kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{Boundary(line, ty, first, end, passed), member,
+                const ColumnChange change{Boundary(line, ty, segment, passed), member,
                                           line.CategoryAfter(passed) - xLow, false};
                 // Behind every change of a later sample, ahead of none of the same sample.
                 std::uint32_t at = changeCount++;
@@ -234,7 +233,7 @@ class ColumnChanges {
             remaining = kept;
         }
         count_ = changeCount;
-        end_ = end;
+        end_ = segment.end;
         next_ = 0;
         firstPending_ = FirstPending();
     }
@@ -448,7 +447,7 @@ template <bool kRising> class Lockstep {
   public:
     Lockstep(const LockstepGroup& group, const LockstepTarget& target)
         : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
-          first_(group.first), end_(group.end) {}
+          first_(group.first), end_(group.end), segment_(group.first, group.end) {}
 
     // False (nothing added) where the members spread over more destination columns than the
     // slots.
@@ -905,7 +904,7 @@ template <bool kRising> class Lockstep {
         if (kRising ? row >= last : row <= last) {
             return end_;
         }
-        return Boundary(line, ty_, first_, end_,
+        return Boundary(line, ty_, segment_,
                         (kRising ? row - line.firstCategory : line.firstCategory - row) + 1u);
     }
 
@@ -1008,6 +1007,7 @@ template <bool kRising> class Lockstep {
     const ColumnPrefix& prefix_;
     std::uint32_t first_;
     std::uint32_t end_;
+    SearchedSegment segment_;    // first_ to end_, as boundaries are searched in
     std::uint32_t rowFirst_ = 0; // the members' first row, the way they go
     std::uint32_t rowLast_ = 0;
     std::uint32_t xLow_ = 0;

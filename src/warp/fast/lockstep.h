@@ -19,8 +19,6 @@ struct LockstepGroup {
 };
 
 inline constexpr std::uint32_t kLockstepMembers = 12;
-// The driver's name for it.
-inline constexpr std::uint32_t kLockstepLanes = kLockstepMembers;
 
 // What the members share: the weights across the grid rows per sample, the prefix sums of their
 // input column, the pixel sums and the PGU size.
