@@ -20,12 +20,14 @@
 
 namespace qor {
 
+// Every sum is below 2^24 (at most 255 x kFootprintMostSamples), so that it and the count are exact
+// single-precision values, and a quotient below an integer k differs from it by at least
+// 1 / kFootprintMostSamples, more than half a unit in the last place of k <= 255: the correctly
+// rounded quotient truncates to the integer quotient.
+static_assert(std::uint64_t{255} * kFootprintMostSamples < (std::uint64_t{1} << 24));
 std::uint8_t AverageOfSamples(std::uint32_t sum, std::uint32_t count) {
     assert(count >= 1 && count <= kFootprintMostSamples && sum <= 255u * count);
-    if (count < kFootprintReciprocalCounts) {
-        return static_cast<std::uint8_t>((sum * kReciprocals[count]) >> 32);
-    }
-    return static_cast<std::uint8_t>(sum / count);
+    return static_cast<std::uint8_t>(static_cast<float>(sum) / static_cast<float>(count));
 }
 
 namespace {
@@ -225,10 +227,7 @@ PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowB
     }
 }
 
-// The averages of four pixels' sums: single-precision quotients, exact since every sum is below
-// 2^24 (at most 255 x kFootprintMostSamples) and a quotient below an integer k differs from it by
-// at least 1 / kFootprintMostSamples, more than half a unit in the last place of k <= 255.
-static_assert(std::uint64_t{255} * kFootprintMostSamples < (std::uint64_t{1} << 24));
+// The averages of four pixels' sums, lane by lane as AverageOfSamples forms each one.
 void StoreAverages(std::uint8_t* target, const Int4 (&sums)[kPixelsPerStore]) {
     const lanes::Float4 cells[kPixelsPerStore] = {
         lanes::ToFloats(sums[0]), lanes::ToFloats(sums[1]), lanes::ToFloats(sums[2]),

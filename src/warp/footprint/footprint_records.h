@@ -2,7 +2,6 @@
 
 #include "warp/footprint/warp_footprint.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,21 +74,6 @@ static_assert(MoveOf(MoveByte(kLeastMove, 0)) == kLeastMove && MoveOf(kMostMove)
 inline constexpr std::uint8_t PairedKind(std::uint32_t pairs, std::uint32_t rows) {
     return static_cast<std::uint8_t>(kPairedBox + (pairs - 1u) * kFootprintPairedRows + rows - 1u);
 }
-
-// (sum x ceil(2^32 / count)) >> 32 is the integer quotient while sum x (count - 1) < 2^32: the
-// product exceeds sum x 2^32 / count by less than 2^32 / count, so the fraction never carries over.
-static_assert(std::uint64_t{255} * (kFootprintReciprocalCounts - 1u) *
-                  (kFootprintReciprocalCounts - 2u) <
-              (std::uint64_t{1} << 32));
-constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> MakeReciprocals() {
-    std::array<std::uint64_t, kFootprintReciprocalCounts> reciprocals{};
-    for (std::uint64_t count = 1; count < kFootprintReciprocalCounts; ++count) {
-        reciprocals[count] = ((std::uint64_t{1} << 32) + count - 1u) / count;
-    }
-    return reciprocals;
-}
-inline constexpr std::array<std::uint64_t, kFootprintReciprocalCounts> kReciprocals =
-    MakeReciprocals();
 
 // One byte per sample count while a pixel averages at most 255 samples, two beyond.
 inline std::size_t SampleBytes(std::uint32_t count) {

@@ -26,11 +26,9 @@ inline constexpr std::uint32_t kFootprintMostBoxSide = 0xFFu;
 inline constexpr std::uint32_t kFootprintFixedBoxSide = 4;
 // The rows of a box gathered in pairs of input pixels.
 inline constexpr std::uint32_t kFootprintPairedRows = 4;
-// Counts up to this one average by a product with a reciprocal from a table, larger ones divide.
-inline constexpr std::uint32_t kFootprintReciprocalCounts = 4096;
-
-// The integer quotient of a sum of `count` samples by `count` (1 to kFootprintMostSamples): the
-// average the gather writes.
+// The average the gather writes of a sum of `count` samples (1 to kFootprintMostSamples), as each
+// lane of the gather forms it: the single-precision quotient truncated, which is the integer
+// quotient.
 std::uint8_t AverageOfSamples(std::uint32_t sum, std::uint32_t count);
 
 enum class FootprintBuild {
