@@ -23,10 +23,10 @@ struct FrameKey {
 };
 
 // The frames of a video warped through one unchanged key. The first Run with a key warps cold and
-// keeps only the key; the second with the same key records the footprint of every PGU pixel (24
-// bytes each) and gathers, as does every later one. A footprint that does not fit is not tried
-// again for that key; one that cannot be allocated is tried again at the next Run. Either way the
-// Run warps cold, with the same output and status. A new key drops what was kept.
+// keeps only the key; the second with the same key records the footprint of every PGU pixel (at
+// most 24 bytes each on average) and gathers, as does every later one. A footprint that does not
+// fit is not tried again for that key; one that cannot be allocated is tried again at the next Run.
+// Either way the Run warps cold, with the same output and status. A new key drops what was kept.
 class FrameSequence {
   public:
     // The warp of one Run: 0, or 15 when a cold warp cannot allocate its working memory. The
