@@ -104,8 +104,8 @@ void PrintSummary() {
         "time its ratio to OpenCV's bilinear remap of an RGB image of the same PGU size.\n"
         "Cold: a single Run (WarpImageFast). Frames: each Run of a sequence after the\n"
         "second (the footprint's gather). Build: the footprint, made once in the second\n"
-        "Run (one build, not the fastest of several). Bytes per PGU pixel: the cold warp's working "
-        "memory, what a sequence keeps.\n\n");
+        "Run (one build, not the fastest of several). Bytes per PGU pixel: the cold warp's\n"
+        "working memory, what a sequence keeps.\n\n");
     std::printf("%-22s %-10s %-10s %-9s %15s %15s %15s %7s %7s %10s\n", "case", "PGU", "input",
                 "algorithm", "cold", "frames", "build", "working", "kept", "reference");
     Worst cold;
