@@ -2,6 +2,7 @@
 
 #include "warp_benchmark.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -101,7 +102,8 @@ void RecordReference(const std::string& label, double seconds) {
 void PrintSummary() {
     std::printf(
         "\nSummary: one thread, the fastest repetition of each benchmark, in ms; beside each\n"
-        "time its ratio to OpenCV's bilinear remap of an RGB image of the same PGU size.\n"
+        "time its ratio to OpenCV's bilinear remap of an RGB image of the same PGU size,\n"
+        "measured just before the case.\n"
         "Cold: a single Run (WarpImageFast). Frames: each Run of a sequence after the\n"
         "second (the footprint's gather). Build: the footprint, made once in the second\n"
         "Run (one build, not the fastest of several). Bytes per PGU pixel: the cold warp's\n"
@@ -115,7 +117,7 @@ void PrintSummary() {
         const std::string pgu = std::to_string(c.pguWidth) + "x" + std::to_string(c.pguHeight);
         const std::string input =
             std::to_string(c.inputWidth) + "x" + std::to_string(c.inputHeight);
-        const double* remap = Seconds("remap " + pgu);
+        const double* remap = Seconds(RemapLabel(c.pguWidth, c.pguHeight, c.name));
         for (const std::int32_t algorithm : {0, 1}) {
             const std::string label = CaseLabel(c, algorithm);
             std::printf("%-22s %-10s %-10s %-9s", c.name.c_str(), pgu.c_str(), input.c_str(),
@@ -142,11 +144,19 @@ void PrintSummary() {
                 frames.what.c_str());
     std::printf("Worst footprint build (the second Run of a sequence): %5.2f x the remap (%s)\n",
                 build.ratio, build.what.c_str());
+    // The remaps of each size, each run beside one case: their spread is the load's.
+    std::map<std::string, std::pair<double, double>> remaps;
     for (const auto& [label, run] : FastestRuns()) {
         if (label.starts_with("remap ")) {
-            std::printf("OpenCV bilinear %s RGB, one thread: %.2f ms\n", label.c_str(),
-                        run.seconds * 1e3);
+            const std::string size = label.substr(6, label.find(' ', 6) - 6);
+            auto [found, inserted] = remaps.try_emplace(size, run.seconds, run.seconds);
+            found->second.first = std::min(found->second.first, run.seconds);
+            found->second.second = std::max(found->second.second, run.seconds);
         }
+    }
+    for (const auto& [size, range] : remaps) {
+        std::printf("OpenCV bilinear remap %s RGB, one thread, beside each case: %.2f to %.2f ms\n",
+                    size.c_str(), range.first * 1e3, range.second * 1e3);
     }
     const double* loader = Seconds("loader");
     const double* megabytes = Counter("loader", "file_MB");

@@ -7,24 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <set>
-#include <utility>
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    qor::bench::RegisterWarpBenchmarks();
-#if QOR_BENCHMARK_HAS_OPENCV
-    std::set<std::pair<std::uint32_t, std::uint32_t>> sizes;
+    // Each case right after a remap of its PGU size: the two share the load of the moment.
     for (const auto& c : qor::bench::BenchmarkFamily()) {
-        sizes.insert({c.pguWidth, c.pguHeight});
-    }
-    for (const auto& [width, height] : sizes) {
-        qor::bench::RegisterRemapBenchmark(width, height);
-    }
+#if QOR_BENCHMARK_HAS_OPENCV
+        qor::bench::RegisterRemapBenchmark(c.pguWidth, c.pguHeight, c.name);
 #endif
+        qor::bench::RegisterWarpBenchmarks(c);
+    }
     qor::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

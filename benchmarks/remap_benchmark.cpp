@@ -2,6 +2,7 @@
 #include "remap_benchmark.h"
 
 #include "benchmark_scene.h"
+#include "warp_benchmark.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -12,7 +13,7 @@
 namespace qor::bench {
 namespace {
 
-void OpenCvRemap(benchmark::State& state, int width, int height) {
+void OpenCvRemap(benchmark::State& state, int width, int height, std::string label) {
     cv::setNumThreads(1);
     std::vector<std::uint8_t> pixels =
         MakeInputImage(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
@@ -34,19 +35,20 @@ void OpenCvRemap(benchmark::State& state, int width, int height) {
         benchmark::DoNotOptimize(output.data);
         benchmark::ClobberMemory();
     }
-    state.SetLabel("remap " + std::to_string(width) + "x" + std::to_string(height));
+    state.SetLabel(label);
     state.counters["threads"] = cv::getNumThreads();
 }
 
 } // namespace
 
-void RegisterRemapBenchmark(std::uint32_t width, std::uint32_t height) {
-    const std::string name = "OpenCvRemap/" + std::to_string(width) + "x" + std::to_string(height);
-    benchmark::RegisterBenchmark(name.c_str(), OpenCvRemap, static_cast<int>(width),
-                                 static_cast<int>(height))
+void RegisterRemapBenchmark(std::uint32_t width, std::uint32_t height, const std::string& beside) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    benchmark::RegisterBenchmark(("OpenCvRemap/" + size + "/" + beside).c_str(), OpenCvRemap,
+                                 static_cast<int>(width), static_cast<int>(height),
+                                 RemapLabel(width, height, beside))
         ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.5)
-        ->Repetitions(5);
+        ->MinTime(0.3)
+        ->Repetitions(3);
 }
 
 } // namespace qor::bench

@@ -8,8 +8,8 @@
 #include "grid_family.h"
 #include "warp/fast/fast_warp.h"
 #include "warp/float_environment.h"
-#include "warp/reference_warp.h"
 #include "warp/footprint/warp_footprint.h"
+#include "warp/reference_warp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,19 +140,21 @@ std::vector<family::GridCase> BenchmarkFamily() {
     return cases;
 }
 
-void RegisterWarpBenchmarks() {
-    for (const family::GridCase& c : BenchmarkFamily()) {
-        for (const std::int32_t algorithm : {0, 1}) {
-            const std::string name = c.name + "/" + (algorithm == 0 ? "Nearest" : "Bilinear");
-            benchmark::RegisterBenchmark(("Cold/" + name).c_str(), ColdWarp, c, algorithm)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3)
-                ->Repetitions(3);
-            benchmark::RegisterBenchmark(("Frames/" + name).c_str(), FrameSequence, c, algorithm)
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3)
-                ->Repetitions(3);
-        }
+std::string RemapLabel(std::uint32_t width, std::uint32_t height, const std::string& beside) {
+    return "remap " + std::to_string(width) + "x" + std::to_string(height) + " beside " + beside;
+}
+
+void RegisterWarpBenchmarks(const family::GridCase& c) {
+    for (const std::int32_t algorithm : {0, 1}) {
+        const std::string name = c.name + "/" + (algorithm == 0 ? "Nearest" : "Bilinear");
+        benchmark::RegisterBenchmark(("Cold/" + name).c_str(), ColdWarp, c, algorithm)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->Repetitions(3);
+        benchmark::RegisterBenchmark(("Frames/" + name).c_str(), FrameSequence, c, algorithm)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->Repetitions(3);
     }
 }
 

@@ -16,9 +16,12 @@ std::vector<family::GridCase> BenchmarkFamily();
 // "frames ".
 std::string CaseLabel(const family::GridCase& gridCase, std::int32_t algorithm);
 
-// Registers, for every case of the family and both algorithms, the cold warp (WarpImageFast) and
+// The label of the remap of a width x height PGU that runs beside the case named `beside`.
+std::string RemapLabel(std::uint32_t width, std::uint32_t height, const std::string& beside);
+
+// Registers, for one case of the family and both algorithms, the cold warp (WarpImageFast) and
 // the frames of a sequence (the footprint's gather), each checked byte for byte against the
 // reference warp of the same inputs.
-void RegisterWarpBenchmarks();
+void RegisterWarpBenchmarks(const family::GridCase& gridCase);
 
 } // namespace qor::bench
