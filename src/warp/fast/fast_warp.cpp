@@ -656,42 +656,10 @@ void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::ui
     followRun();
 }
 
-} // namespace
-
-std::uint64_t FastWarpWorkingBytes(const WarpInputs& inputs, std::int32_t algorithm) {
-    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm);
-    if (sizes.pixelCount == 0) {
-        return 0;
-    }
-    return FitsWorkingMemory(sizes) ? sizes.fastBytes : kReferenceBytesPerPixel * sizes.pixelCount;
-}
-
-std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm,
-                            std::uint8_t* output) {
-    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm);
-    if (sizes.pixelCount == 0) {
-        return 0;
-    }
-    if (!FitsWorkingMemory(sizes)) {
-        // A PGU only a few pixels wide: the tables of a column would outweigh the pixels.
-        return WarpImageReference(inputs, algorithm, output);
-    }
-    return WarpImageByRuns(inputs, algorithm, output);
-}
-
-std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
-                              std::uint8_t* output) {
-    return WarpImageByRuns(inputs, algorithm, output, ChooseDestinationAxes(inputs));
-}
-
-std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
-                              std::uint8_t* output, const DestinationAxes& axes) {
-    const FinishedColumns finished = MeasureFinishedColumns(inputs, axes);
-    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, axes, finished);
-    if (sizes.pixelCount == 0) {
-        return 0;
-    }
-
+// The run-by-run warp with its axes, finished columns and sizes measured.
+std::uint32_t WarpByRuns(const WarpInputs& inputs, std::int32_t algorithm, std::uint8_t* output,
+                         const DestinationAxes& axes, const FinishedColumns& finished,
+                         const FastWarpSizes& sizes) {
     EngineMemory memory;
     if (!memory.Allocate(inputs, algorithm, axes, sizes)) {
         return QOR_STATUS_WARP_ALLOCATION_ERROR;
@@ -709,6 +677,46 @@ std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
     SweepSampleColumns(warp, finished, output);
     WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;
+}
+
+} // namespace
+
+std::uint64_t FastWarpWorkingBytes(const WarpInputs& inputs, std::int32_t algorithm) {
+    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm);
+    if (sizes.pixelCount == 0) {
+        return 0;
+    }
+    return FitsWorkingMemory(sizes) ? sizes.fastBytes : kReferenceBytesPerPixel * sizes.pixelCount;
+}
+
+std::uint32_t WarpImageFast(const WarpInputs& inputs, std::int32_t algorithm,
+                            std::uint8_t* output) {
+    const DestinationAxes axes = ChooseDestinationAxes(inputs);
+    const FinishedColumns finished = MeasureFinishedColumns(inputs, axes);
+    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, axes, finished);
+    if (sizes.pixelCount == 0) {
+        return 0;
+    }
+    if (!FitsWorkingMemory(sizes)) {
+        // A PGU only a few pixels wide: the tables of a column would outweigh the pixels.
+        return WarpImageReference(inputs, algorithm, output);
+    }
+    return WarpByRuns(inputs, algorithm, output, axes, finished, sizes);
+}
+
+std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t* output) {
+    return WarpImageByRuns(inputs, algorithm, output, ChooseDestinationAxes(inputs));
+}
+
+std::uint32_t WarpImageByRuns(const WarpInputs& inputs, std::int32_t algorithm,
+                              std::uint8_t* output, const DestinationAxes& axes) {
+    const FinishedColumns finished = MeasureFinishedColumns(inputs, axes);
+    const FastWarpSizes sizes = MeasureFastWarp(inputs, algorithm, axes, finished);
+    if (sizes.pixelCount == 0) {
+        return 0;
+    }
+    return WarpByRuns(inputs, algorithm, output, axes, finished, sizes);
 }
 
 } // namespace qor

@@ -84,7 +84,6 @@ class MemberSlots {
     }
 
     std::uint32_t SlotOf(std::uint32_t member) const { return slotOf_[member]; }
-    std::uint32_t CountIn(std::uint32_t slot) const { return membersIn_[slot]; }
     std::uint32_t MemberMask(std::uint32_t slot) const { return slotMembers_[slot]; }
     lanes::Int4 FactorOf(std::uint32_t slot) const { return Factor(membersIn_[slot]); }
     std::uint32_t Occupied() const { return occupied_; }

@@ -89,10 +89,6 @@ inline void MarkComplete(std::uint64_t* bits, std::size_t tally, bool complete =
     bits[tally / 64] |= std::uint64_t{complete} << (tally % 64);
 }
 
-inline bool IsComplete(const std::uint64_t* bits, std::size_t tally) {
-    return ((bits[tally / 64] >> (tally % 64)) & 1u) != 0;
-}
-
 // NextIncomplete over more than 64 tallies.
 std::size_t NextIncompleteFar(const std::uint64_t* bits, std::size_t from, std::size_t to);
 

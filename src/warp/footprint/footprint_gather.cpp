@@ -94,23 +94,6 @@ QOR_IN_LINE Int4 SumPairedBox(const std::uint8_t* counts, const std::uint8_t* bo
                                            std::make_integer_sequence<std::uint32_t, kRows>());
 }
 
-// The sums of a box of any size, input pixel by input pixel; moves the record past it.
-template <class Count>
-Int4 SumAnyBox(const std::uint8_t*& record, const std::uint8_t* box, std::size_t rowBytes,
-               std::uint32_t width, std::uint32_t height) {
-    std::uint32_t sums[3] = {0, 0, 0};
-    for (std::uint32_t dy = 0; dy < height; ++dy, box += rowBytes) {
-        for (std::uint32_t dx = 0; dx < width; ++dx, record += sizeof(Count)) {
-            Count count;
-            std::memcpy(&count, record, sizeof count);
-            sums[0] += count * std::uint32_t{box[3 * dx]};
-            sums[1] += count * std::uint32_t{box[3 * dx + 1]};
-            sums[2] += count * std::uint32_t{box[3 * dx + 2]};
-        }
-    }
-    return lanes::Ints(sums[0], sums[1], sums[2], 0);
-}
-
 // The sums of a column pair at `box` whose two counts start at `counts`.
 QOR_IN_LINE Int4 SumColumnPair(const std::uint8_t* counts, const std::uint8_t* box,
                                std::size_t rowBytes) {

@@ -606,6 +606,17 @@ class SampleRunWalker {
         std::uint32_t changeColumn =
             minor.changes != 0 ? Boundary(minor, ty(), first, end, 1) : end;
         std::uint32_t changeRow = major.changes != 0 ? Boundary(major, ty(), first, end, 1) : end;
+        // On past the next boundary of the minor line (a column) or of the major one (a row).
+        const auto nextColumn = [&] {
+            column = minor.CategoryAfter(++passedColumns);
+            changeColumn = passedColumns < minor.changes
+                               ? Boundary(minor, ty(), first, end, passedColumns + 1u)
+                               : end;
+        };
+        const auto rowBoundaryAfter = [&] {
+            return passedRows < major.changes ? Boundary(major, ty(), first, end, passedRows + 1u)
+                                              : end;
+        };
         std::uint32_t j = first;
         for (;;) {
             // Runs that would add nothing are passed over: where the column lies outside the
@@ -618,16 +629,11 @@ class SampleRunWalker {
                     return true;
                 }
                 while (changeColumn <= j) {
-                    column = minor.CategoryAfter(++passedColumns);
-                    changeColumn = passedColumns < minor.changes
-                                       ? Boundary(minor, ty(), first, end, passedColumns + 1u)
-                                       : end;
+                    nextColumn();
                 }
                 row = major.Category(major.At(ty()[j]));
                 passedRows = major.rising ? row - major.firstCategory : major.firstCategory - row;
-                changeRow = passedRows < major.changes
-                                ? Boundary(major, ty(), first, end, passedRows + 1u)
-                                : end;
+                changeRow = rowBoundaryAfter();
                 continue;
             }
             const std::uint32_t runEnd = std::min(changeColumn, changeRow);
@@ -641,16 +647,11 @@ class SampleRunWalker {
             j = runEnd;
             // A line may pass several boundaries at one sample (it jumps a category).
             while (changeColumn == j) {
-                column = minor.CategoryAfter(++passedColumns);
-                changeColumn = passedColumns < minor.changes
-                                   ? Boundary(minor, ty(), first, end, passedColumns + 1u)
-                                   : end;
+                nextColumn();
             }
             while (changeRow == j) {
                 row = major.CategoryAfter(++passedRows);
-                changeRow = passedRows < major.changes
-                                ? Boundary(major, ty(), first, end, passedRows + 1u)
-                                : end;
+                changeRow = rowBoundaryAfter();
             }
         }
     }
