@@ -25,6 +25,9 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 
 #ifdef _WIN32
 
+constexpr int kStartAttempts = 5;
+constexpr DWORD kStartRetryMilliseconds = 200;
+
 // One argument as the C runtime splits a command line: in quotes, with backslashes doubled where
 // they precede a quote.
 std::wstring Quoted(const std::wstring& argument) {
@@ -114,10 +117,20 @@ ProgramResult RunProgram(const std::filesystem::path& program,
     startup.hStdInput = input;
     startup.hStdOutput = output != INVALID_HANDLE_VALUE ? output : writeEnd;
     startup.hStdError = writeEnd;
+    // Wine's server now and then refuses a new process with an internal error while many test
+    // programs start at once; the same call a moment later succeeds, so it is tried a few times.
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr,
-                                        nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    const DWORD startError = GetLastError();
+    BOOL started = FALSE;
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        started = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr,
+                                 TRUE, 0, nullptr, nullptr, &startup, &process);
+        startError = GetLastError();
+        if (started != 0 || startError != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+        Sleep(kStartRetryMilliseconds);
+    }
     CloseHandle(writeEnd);
     if (input != INVALID_HANDLE_VALUE) {
         CloseHandle(input);
