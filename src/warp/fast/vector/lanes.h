@@ -62,6 +62,11 @@
 //   PixelPairs(p)                          PixelPairs(p, p + 3): reads p[0] to p[6]
 //   WidenedBytePairs(p)                    lane k (p[2k], p[2k + 1]), k 0 to 3; reads p[0] to p[7]
 //   SpreadLane<k>(v)                       lane k of v in every lane
+//
+// For the prefix sums of input columns:
+//   FourPixels(p, fourth, pixels)          the four RGB pixels from p, pixel k's channels in
+//                                          lanes 0 to 2 of pixels[k] (k 0 to 3) and `fourth`
+//                                          in lane 3; reads p[0] to p[11] (any address)
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
 #include "warp/fast/vector/lanes_sse2.h"
