@@ -284,7 +284,7 @@ inline void FourPixels(const std::uint8_t* p, std::uint16_t fourth, Int4* pixels
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     const __m128i high =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4)), zero);
-    const int unit = fourth;
+    const auto unit = static_cast<short>(fourth);
     pixels[0] = _mm_insert_epi16(_mm_unpacklo_epi16(low, zero), unit, 6);
     pixels[1] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(low, 6), zero), unit, 6);
     pixels[2] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(high, 4), zero), unit, 6);
