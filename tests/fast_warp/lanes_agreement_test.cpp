@@ -435,10 +435,30 @@ TEST(LanesAgreement, BytesInAndOut) {
                   WordsOf(portable::PixelPairs(bytes + 8, bytes)));
         EXPECT_EQ(WordsOf(sse2::WidenedBytePairs(bytes + 3)),
                   WordsOf(portable::WidenedBytePairs(bytes + 3)));
+
+        // Four pixels of a row from any address, any value in their fourth lanes.
+        std::uint8_t row[16];
+        std::memcpy(row, cases[(i + 1) % cases.size()].data(), sizeof row);
+        const auto fourth = static_cast<std::uint16_t>(word >> (i % 17));
+        sse2::Int4 sse2Pixels[4];
+        portable::Int4 portablePixels[4];
+        sse2::FourPixels(row + i % 5, fourth, sse2Pixels);
+        portable::FourPixels(row + i % 5, fourth, portablePixels);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(WordsOf(sse2Pixels[k]), WordsOf(portablePixels[k])) << "pixel " << k;
+        }
     }
     const std::uint8_t pixels[7] = {1, 2, 3, 250, 251, 252, 99};
     EXPECT_EQ(WordsOf(portable::PixelPairs(pixels)),
               (Words{1u | 250u << 16, 2u | 251u << 16, 3u | 252u << 16, 1u | 1u << 16}));
+    // Exactly the twelve bytes of the four pixels are read (the sanitizer build sees any more).
+    const std::vector<std::uint8_t> four = {1, 2, 3, 40, 50, 60, 255, 0, 128, 7, 8, 9};
+    sse2::Int4 fourPixels[4];
+    sse2::FourPixels(four.data(), 256, fourPixels);
+    EXPECT_EQ(WordsOf(fourPixels[0]), (Words{1, 2, 3, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[1]), (Words{40, 50, 60, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[2]), (Words{255, 0, 128, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[3]), (Words{7, 8, 9, 256}));
 }
 
 // Two input rows of four pixels as byte pairs, counts spread over the pixels' bytes, the sums of

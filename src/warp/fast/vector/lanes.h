@@ -75,6 +75,11 @@
 //                                          (sums[k] lane j that of byte 4k + j), the red, green
 //                                          and blue ones added up in lanes 0 to 2, and lane 0 plus
 //                                          lane 2 of halves in lane 3
+//
+// For the prefix sums of input columns:
+//   FourPixels(p, fourth, pixels)          the four RGB pixels from p, pixel k's channels in
+//                                          lanes 0 to 2 of pixels[k] (k 0 to 3) and `fourth`
+//                                          in lane 3; reads p[0] to p[11] (any address)
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
 #include "warp/fast/vector/lanes_sse2.h"

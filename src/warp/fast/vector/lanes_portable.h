@@ -369,6 +369,14 @@ template <int kLane> Int4 SpreadLane(Int4 v) {
     return SplatInt(v.lane[kLane]);
 }
 
+// For the prefix sums of input columns: four neighbouring RGB pixels as lanes.
+
+inline void FourPixels(const std::uint8_t* p, std::uint16_t fourth, Int4* pixels) {
+    for (int k = 0; k < 4; ++k) {
+        pixels[k] = {{p[3 * k], p[3 * k + 1], p[3 * k + 2], fourth}};
+    }
+}
+
 inline void RowPairBytes(const std::uint8_t* p, const std::uint8_t* q, Int4 (&pairs)[3]) {
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < 4; ++j) {

@@ -274,6 +274,23 @@ template <int kLane> Int4 SpreadLane(Int4 v) {
     return _mm_shuffle_epi32(v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
 }
 
+// For the prefix sums of input columns: four neighbouring RGB pixels as lanes.
+
+inline void FourPixels(const std::uint8_t* p, std::uint16_t fourth, Int4* pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    // Bytes 0 to 7 and 4 to 11 as 16-bit halves: pixels 0 and 1 from the first, 2 and 3 from the
+    // second.
+    const __m128i low =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i high =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4)), zero);
+    const auto unit = static_cast<short>(fourth);
+    pixels[0] = _mm_insert_epi16(_mm_unpacklo_epi16(low, zero), unit, 6);
+    pixels[1] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(low, 6), zero), unit, 6);
+    pixels[2] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(high, 4), zero), unit, 6);
+    pixels[3] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(high, 10), zero), unit, 6);
+}
+
 inline void RowPairBytes(const std::uint8_t* p, const std::uint8_t* q, Int4 (&pairs)[3]) {
     const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
