@@ -1,4 +1,5 @@
 #include "warp/footprint/footprint_records.h"
+#include "warp/footprint/full_pixels.h"
 #include "warp/footprint/sample_run_walker.h"
 #include "warp/footprint/warp_footprint.h"
 
@@ -38,26 +39,33 @@ static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu
 struct BoxWalk {
     const SampleRows& rows;
     PixelInBuild* pixels;
-    bool limitToFive;
+    FullPixels* full; // under "Nearest": the pixels that hold five
     bool fits = true;
     bool allHeld = true;
 
     bool Reaches(const DestinationBox&) const { return true; }
 
     // Under "Nearest", a pixel holding its first five samples takes no more.
-    bool Passes(std::size_t pixel) const {
-        return limitToFive && pixels[pixel].count >= kNearestSampleLimit;
+    bool Passes(std::size_t pixel) const { return full != nullptr && full->Full(pixel); }
+    std::uint32_t FirstTaking(bool alongY, std::uint32_t fixed, std::uint32_t from,
+                              std::uint32_t to, bool rising) const {
+        return full->FirstTaking(alongY, fixed, from, to, rising);
     }
 
     bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
-        if (limitToFive) {
-            const std::uint32_t held = pixels[pixel].count;
-            if (held >= kNearestSampleLimit) {
-                return true; // the pixel holds its first five samples
-            }
-            end = std::min(end, first + (kNearestSampleLimit - held));
+        if (full == nullptr) {
+            return Rows(pixel, ix, RowsOfSamples(rows, first, end));
         }
-        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
+        const std::uint32_t held = pixels[pixel].count;
+        if (held >= kNearestSampleLimit) {
+            return true; // the pixel holds its first five samples
+        }
+        end = std::min(end, first + (kNearestSampleLimit - held));
+        const bool taken = Rows(pixel, ix, RowsOfSamples(rows, first, end));
+        if (pixels[pixel].count >= kNearestSampleLimit) {
+            full->Mark(pixel);
+        }
+        return taken;
     }
 
     bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
@@ -204,6 +212,7 @@ struct FillWalk {
     std::uint8_t* records;
     bool limitToFive;
     const OutgrownColumns* outgrown; // per PGU row, or none: every row may hold some
+    std::uint32_t pguWidth;
     std::uint32_t pguHeight;
 
     // Whether some outgrown pixel lies in the box.
@@ -221,6 +230,20 @@ struct FillWalk {
     bool Passes(std::size_t pixel) const {
         return !pixels[pixel].outgrown ||
                (limitToFive && places[pixel].taken >= kNearestSampleLimit);
+    }
+    // Pixel by pixel: the outgrown pixels are few.
+    std::uint32_t FirstTaking(bool alongY, std::uint32_t fixed, std::uint32_t from,
+                              std::uint32_t to, bool rising) const {
+        for (std::uint32_t k = from;; k = rising ? k + 1u : k - 1u) {
+            const std::size_t pixel =
+                alongY ? std::size_t{k} * pguWidth + fixed : std::size_t{fixed} * pguWidth + k;
+            if (!Passes(pixel)) {
+                return k;
+            }
+            if (k == to) {
+                return FullPixels::kNone;
+            }
+        }
     }
 
     bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
@@ -559,7 +582,11 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     }
     const SampleRunWalker walker(inputs, rows);
     const bool limitToFive = TakesFirstSamplesOnly(algorithm);
-    BoxWalk boxWalk{rows, pixels.get(), limitToFive};
+    FullPixels full;
+    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    BoxWalk boxWalk{rows, pixels.get(), limitToFive ? &full : nullptr};
     if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
         return FootprintBuild::DoesNotFit;
     }
@@ -584,7 +611,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!boxWalk.allHeld) {
         const std::unique_ptr<OutgrownColumns[]> outgrown = FindOutgrown(pixels.get(), inputs);
         FillWalk fillWalk{rows,        pixels.get(),   places.get(),    records.get(),
-                          limitToFive, outgrown.get(), inputs.pguHeight};
+                          limitToFive, outgrown.get(), inputs.pguWidth, inputs.pguHeight};
         if (limitToFive) {
             walker.Walk(fillWalk);
         } else {

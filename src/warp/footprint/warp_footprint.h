@@ -42,9 +42,10 @@ class WarpFootprint {
     // Finds the runs of samples of every column, as the warp does, and records them per PGU pixel:
     // one walk for each record's box and size that also counts the samples of every box of up to
     // kFootprintFixedBoxSide input pixels a side, a second one only for the boxes that outgrow
-    // that. Its working memory is 32 bytes per PGU pixel (40 with the second walk) besides the
-    // records and the per-sample-row tables. The inputs must have passed CheckWarpInputs; the input
-    // pixels are not read. On any result but Built the footprint is empty.
+    // that. Its working memory is 32 bytes per PGU pixel (40 with the second walk; two bits more
+    // under "Nearest") besides the records and the per-sample-row tables. The inputs must have
+    // passed CheckWarpInputs; the input pixels are not read. On any result but Built the footprint
+    // is empty.
     FootprintBuild Build(const WarpInputs& inputs, std::int32_t algorithm);
 
     // Writes the warp of `input` (of the resolutions of the build) into `output`, byte for byte
