@@ -461,6 +461,65 @@ TEST(LanesAgreement, BytesInAndOut) {
     EXPECT_EQ(WordsOf(fourPixels[3]), (Words{7, 8, 9, 256}));
 }
 
+// Two input rows of four pixels as byte pairs, counts spread over the pixels' bytes, the sums of
+// sixteen counts, and twelve sums by byte folded into a pixel's channels and count: from bytes at
+// any address, lanes of any size (their sums wrap alike).
+TEST(LanesAgreement, RowPairsOfFourPixels) {
+    LaneInputs inputs;
+    const auto cases = inputs.IntCases(1500);
+    for (std::size_t i = 0; i + 8 < cases.size(); ++i) {
+        std::uint8_t bytes[40];
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::memcpy(bytes + 16 * k, cases[i + k].data(), k < 2 ? 16 : 8);
+        }
+        sse2::Int4 pairs[3];
+        portable::Int4 portablePairs[3];
+        sse2::RowPairBytes(bytes + i % 5, bytes + 23, pairs);
+        portable::RowPairBytes(bytes + i % 5, bytes + 23, portablePairs);
+        const Both counts = Load(cases[i + 3]);
+        sse2::Int4 spread[3];
+        portable::Int4 portableSpread[3];
+        sse2::SpreadOverChannels(counts.sse2Int, spread);
+        portable::SpreadOverChannels(counts.portableInt, portableSpread);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(WordsOf(pairs[k]), WordsOf(portablePairs[k])) << "pairs " << k;
+            EXPECT_EQ(WordsOf(spread[k]), WordsOf(portableSpread[k])) << "spread " << k;
+        }
+        EXPECT_EQ(WordsOf(sse2::ByteSumsOfHalves(bytes + i % 7)),
+                  WordsOf(portable::ByteSumsOfHalves(bytes + i % 7)));
+        const Both sums[3] = {Load(cases[i + 4]), Load(cases[i + 5]), Load(cases[i + 6])};
+        const Both halves = Load(cases[i + 7]);
+        const sse2::Int4 sse2Sums[3] = {sums[0].sse2Int, sums[1].sse2Int, sums[2].sse2Int};
+        const portable::Int4 portableSums[3] = {sums[0].portableInt, sums[1].portableInt,
+                                                sums[2].portableInt};
+        EXPECT_EQ(WordsOf(sse2::ChannelSumsAndCount(sse2Sums, halves.sse2Int)),
+                  WordsOf(portable::ChannelSumsAndCount(portableSums, halves.portableInt)));
+    }
+    // What each one gives, on bytes whose places show.
+    std::uint8_t rows[32];
+    for (std::uint8_t k = 0; k < 32; ++k) {
+        rows[k] = static_cast<std::uint8_t>(k + 1u);
+    }
+    portable::Int4 pairs[3];
+    portable::RowPairBytes(rows, rows + 16, pairs);
+    EXPECT_EQ(WordsOf(pairs[0]),
+              (Words{1u | 17u << 16, 2u | 18u << 16, 3u | 19u << 16, 4u | 20u << 16}));
+    EXPECT_EQ(WordsOf(pairs[2]),
+              (Words{9u | 25u << 16, 10u | 26u << 16, 11u | 27u << 16, 12u | 28u << 16}));
+    portable::Int4 spread[3];
+    portable::SpreadOverChannels(portable::Ints(5u, 6u, 7u, 8u), spread);
+    EXPECT_EQ(WordsOf(spread[0]), (Words{5u, 5u, 5u, 6u}));
+    EXPECT_EQ(WordsOf(spread[1]), (Words{6u, 6u, 7u, 7u}));
+    EXPECT_EQ(WordsOf(spread[2]), (Words{7u, 8u, 8u, 8u}));
+    EXPECT_EQ(WordsOf(portable::ByteSumsOfHalves(rows)), (Words{36u, 0u, 100u, 0u}));
+    // Byte k's sum is 1 << k: red bytes 0, 3, 6, 9, green 1, 4, 7, 10, blue 2, 5, 8, 11.
+    const portable::Int4 byteSums[3] = {portable::Ints(1u, 2u, 4u, 8u),
+                                        portable::Ints(16u, 32u, 64u, 128u),
+                                        portable::Ints(256u, 512u, 1024u, 2048u)};
+    EXPECT_EQ(WordsOf(portable::ChannelSumsAndCount(byteSums, portable::Ints(30u, 9u, 12u, 7u))),
+              (Words{0x249u, 0x492u, 0x924u, 42u}));
+}
+
 } // namespace
 } // namespace qor
 
