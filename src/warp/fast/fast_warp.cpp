@@ -131,7 +131,7 @@ struct FastWarp {
     void Column(const SampleColumn& column) {
         if (limitToFiveSamples && columnPixels.ix != column.ix) {
             SelectColumnPixels(columnPixels, rows, in, column.ix);
-            firstSamples = FirstSamplesOfColumn();
+            nearest = NearestTargetOfColumn();
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -196,9 +196,7 @@ struct FastWarp {
             return;
         }
         if (limitToFiveSamples) {
-            FollowNearestSegment(
-                NearestTarget{firstSamples, &sums, ty, axes.ColumnCount(), axes.RowCount()}, lineX,
-                lineY, first, end);
+            FollowNearestSegment(nearest, lineX, lineY, first, end);
             return;
         }
         // Pieces of one destination column, each cut into runs of one destination row.
@@ -304,13 +302,17 @@ struct FastWarp {
         }
     }
 
-    FirstSamples FirstSamplesOfColumn() const {
-        return {sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
-                rows.sampleRuns.get(), rows.inputRowRuns.get()};
+    NearestTarget NearestTargetOfColumn() const {
+        return {{sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
+                 rows.sampleRuns.get(), rows.inputRowRuns.get()},
+                &sums,
+                rows.ty.get(),
+                axes.ColumnCount(),
+                axes.RowCount()};
     }
 
-    // Under "Nearest", those of the input column selected last.
-    FirstSamples firstSamples{};
+    // Under "Nearest", where the samples of the input column selected last go.
+    NearestTarget nearest{};
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
     void RunsSampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
@@ -330,7 +332,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            firstSamples.Add(first, end, pixel);
+            nearest.fill.Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
