@@ -180,11 +180,13 @@ class SlotCorrections {
     std::uint32_t mask_ = 0;
 };
 
-// A change of one member's destination column within the segment.
+// A change of one member's destination column within the segment, in 8 bytes, so that the list
+// of them moves a change at a time.
+static_assert(kLockstepMembers <= 256u && kSlots <= 256u);
 struct ColumnChange {
     std::uint32_t sample; // the first sample in the new column
-    std::uint32_t member;
-    std::uint32_t slot; // of the new column
+    std::uint8_t member;
+    std::uint8_t slot; // of the new column
     bool done;
 };
 
@@ -219,8 +221,9 @@ class ColumnChanges {
                 }
                 order[kept] = member;
                 kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{Boundary(line, ty, segment, passed), member,
-                                          line.CategoryAfter(passed) - xLow, false};
+                const ColumnChange change{
+                    Boundary(line, ty, segment, passed), static_cast<std::uint8_t>(member),
+                    static_cast<std::uint8_t>(line.CategoryAfter(passed) - xLow), false};
                 // Behind every change of a later sample, ahead of none of the same sample.
                 std::uint32_t at = changeCount++;
                 assert(changeCount <= kMostChanges);
