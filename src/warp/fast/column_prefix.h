@@ -24,12 +24,12 @@ struct RunSums {
     LaneQuad pixel;
 };
 
-// The input columns one walk down the input builds the prefix sums of (24 bytes of each input row
+// The input columns one walk down the input builds the prefix sums of (12 bytes of each input row
 // it reads), kPixelsReadTogether pixels of a row at a time; the walk asks for the row kRunsAhead
 // runs ahead of the one it is at.
-inline constexpr std::uint32_t kPrefixColumns = 8;
+inline constexpr std::uint32_t kPrefixColumns = 4;
 inline constexpr std::uint32_t kPixelsReadTogether = 4;
-inline constexpr std::uint32_t kRunsAhead = 32;
+inline constexpr std::uint32_t kRunsAhead = 64;
 
 struct ColumnPrefix {
     std::unique_ptr<RunSums[]> runSums; // kPrefixColumns tables of runCapacity entries
