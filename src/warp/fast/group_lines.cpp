@@ -39,7 +39,7 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
                    firsts[k],
                    changes,
                    rising,
-                   static_cast<double>(spans.first[k]),
+                   spans.first[k],
                    starts[k],
                    changes != 0 ? perUnit[k] : 0.0};
     }
@@ -69,7 +69,7 @@ void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&corners)
 
 void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
     spans.steps[k] = static_cast<double>(segment.end - 1u - segment.first);
-    spans.first[k] = segment.first;
+    spans.first[k] = static_cast<double>(segment.first);
 }
 
 } // namespace
