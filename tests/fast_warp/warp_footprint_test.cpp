@@ -2,6 +2,7 @@
 // on small PGUs under both algorithms, for several input images through one footprint; the exact
 // average; and the footprints that cannot be kept.
 #include "grid_family.h"
+#include "warp/footprint/full_pixels.h"
 #include "warp/footprint/warp_footprint.h"
 #include "warp/reference_warp.h"
 
@@ -107,10 +108,10 @@ TEST(WarpFootprint, GathersPicturesShrunkOntoFewPixels) {
 }
 
 // Inputs of half to three times the PGU's size on each side, and inputs one or two pixels wide or
-// high: boxes of one to five input pixels a side, so that every paired kind is the common one
-// somewhere and meets the others; boxes at the input's last rows, padded above; boxes that reach
-// the input's last bytes, gathered one input pixel at a time, with one- and two-byte counts;
-// origins far from the last one.
+// high: boxes of one to five input pixels a side, so that every paired kind and the row-paired
+// box is the common one somewhere and meets the others; boxes at the input's last rows, padded
+// above; boxes that reach the input's last bytes, gathered in a kind that reads less or one input
+// pixel at a time, with one- and two-byte counts; origins far from the last one.
 TEST(WarpFootprint, GathersBoxesOfEverySize) {
     std::vector<std::pair<double, double>> scales = {{4.5, 1.0}, {1.0, 4.5}, {4.5, 0.5}};
     for (const double across : {0.5, 1.0, 2.0, 3.0}) {
@@ -209,6 +210,55 @@ TEST(WarpFootprint, CollapsedAndFoldedGridsFitOnlyUnderNearest) {
         ASSERT_EQ(0u, WarpImageReference(inputs, 0, expected.data()));
         footprint.Gather(image.data(), actual.data());
         EXPECT_EQ(size, FirstDifference(expected, actual)) << c.name;
+    }
+}
+
+// The first pixel still taking samples along a PGU column or row, either way, against a scan
+// pixel by pixel: a PGU whose columns and rows cross words of bits, pixels marked full at random
+// (densely, so that whole words are full), every start and end of a few columns and rows.
+TEST(WarpFootprint, FullPixelsFindTheFirstPixelTakingSamples) {
+    constexpr std::uint32_t kWidth = 131;
+    constexpr std::uint32_t kHeight = 70;
+    FullPixels full;
+    ASSERT_TRUE(full.Allocate(kWidth, kHeight));
+    std::vector<bool> marked(std::size_t{kWidth} * kHeight, false);
+    std::mt19937 random(11);
+    std::bernoulli_distribution marks(0.93);
+    for (std::size_t pixel = 0; pixel < marked.size(); ++pixel) {
+        if (marks(random)) {
+            marked[pixel] = true;
+            full.Mark(pixel);
+        }
+    }
+    for (std::size_t pixel = 0; pixel < marked.size(); ++pixel) {
+        ASSERT_EQ(marked[pixel], full.Full(pixel)) << pixel;
+    }
+    for (const bool alongY : {true, false}) {
+        const std::uint32_t length = alongY ? kHeight : kWidth;
+        for (const std::uint32_t fixed : {0u, 1u, 63u, 64u, 69u}) {
+            const auto isFull = [&](std::uint32_t k) {
+                return marked[alongY ? std::size_t{k} * kWidth + fixed
+                                     : std::size_t{fixed} * kWidth + k];
+            };
+            for (std::uint32_t from = 0; from < length; ++from) {
+                for (std::uint32_t to = 0; to < length; ++to) {
+                    const bool rising = to >= from;
+                    std::uint32_t expected = FullPixels::kNone;
+                    for (std::uint32_t k = from;; k = rising ? k + 1u : k - 1u) {
+                        if (!isFull(k)) {
+                            expected = k;
+                            break;
+                        }
+                        if (k == to) {
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(expected, full.FirstTaking(alongY, fixed, from, to, rising))
+                        << (alongY ? "column " : "row ") << fixed << " from " << from << " to "
+                        << to;
+                }
+            }
+        }
     }
 }
 

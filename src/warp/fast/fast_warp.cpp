@@ -26,25 +26,37 @@ namespace {
 constexpr std::uint64_t kReferenceBytesPerPixel = 32;
 
 // Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
-// at 1:1) that read the same input column between the same two grid columns.
+// at 1:1, or two where the input is twice as wide) that read one input column, or two neighbouring
+// ones, between the same two grid columns.
 struct ColumnGroup {
     static constexpr std::uint32_t kCapacity = kLockstepMembers;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 };
 
-// All the neighbouring columns that read the same input column between the same two grid columns
-// (up to kCapacity of them), as they come; they go through the cells in groups as even as can be:
-// 13 columns as 7 and 6 rather than 12 and 1, since a column on its own searches every row.
+// All the neighbouring columns that read one input column, or two neighbouring ones whose prefix
+// sums are at hand together, between the same two grid columns (up to kCapacity of them), as they
+// come; they go through the cells in groups as even as can be: 13 columns as 7 and 6 rather than
+// 12 and 1, since a column on its own searches every row.
 struct ColumnRun {
     static constexpr std::uint32_t kCapacity = 4 * ColumnGroup::kCapacity;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 
-    bool Takes(const SampleColumn& column) const {
+    // `pairs`: whether the input column after the run's first may join it.
+    bool Takes(const SampleColumn& column, bool pairs) const {
         return count < kCapacity && column.regular &&
-               (count == 0 || (column.ix == columns[0].ix && column.c0 == columns[0].c0 &&
-                               column.c1 == columns[0].c1));
+               (count == 0 || ((column.ix == columns[0].ix || (pairs && Pairs(column))) &&
+                               column.c0 == columns[0].c0 && column.c1 == columns[0].c1));
+    }
+
+  private:
+    // A column of the next input column joins a run of at most half a group's columns of the
+    // first, as long as the run stays one group: where a few sample columns read each input
+    // column, as from an input wider than the PGU, or where a grid column cuts the run short.
+    bool Pairs(const SampleColumn& column) const {
+        return column.ix == columns[0].ix + 1u && count < ColumnGroup::kCapacity &&
+               (columns[count - 1u].ix != columns[0].ix || count <= ColumnGroup::kCapacity / 2u);
     }
 };
 
@@ -119,6 +131,7 @@ struct FastWarp {
     CellCorners* corners;       // per row segment
     FourCells* cells;           // made of the corners, per four row segments
     SegmentLines* columnLines;  // a column's, per row segment
+    bool narrowInputColumns;    // kInputColumns or more input columns per engine column
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
@@ -234,18 +247,71 @@ struct FastWarp {
             Column(group.columns[0]);
             return;
         }
-        if (prefix.ix != group.columns[0].ix) {
-            SelectColumnPrefix(prefix, rows, in, group.columns[0].ix);
+        const std::uint32_t ix = group.columns[0].ix;
+        SelectPrefix(ix);
+        // The members reading the next input column come after those of the first.
+        std::uint32_t firstCount = 0;
+        while (firstCount < group.count && group.columns[firstCount].ix == ix) {
+            ++firstCount;
         }
+        PrefixTables tables[kInputColumns] = {TablesOf(prefix), TablesOf(prefix)};
+        if (firstCount != group.count) {
+            if (!AtHand(ix + 1u)) {
+                // The next column's sums are not built with the first's: each column on its own.
+                Group(Part(group, 0, firstCount));
+                Group(Part(group, firstCount, group.count));
+                return;
+            }
+            SelectPrefix(ix + 1u);
+            tables[1] = TablesOf(prefix);
+        }
+        const std::uint32_t second = ((1u << group.count) - 1u) & ~((1u << firstCount) - 1u);
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
             if (segment.r1 > segment.r0) {
-                GroupSegment(group, segment); // the others' samples are all dropped (see Column)
+                // The others' samples are all dropped (see Column).
+                GroupSegment(group, segment, tables, second);
             }
         }
     }
 
-    void GroupSegment(const ColumnGroup& group, const RowSegment& segment) {
+    // Whether the prefix sums of input column ix were built with those selected.
+    bool AtHand(std::uint32_t ix) const { return ix - prefix.block.firstIx < prefix.block.count; }
+
+    // Whether a run of columns starting on input column ix may take the next column too: where
+    // the input has at least two columns per engine column (the sample columns of two neighbouring
+    // input columns then mostly reach one or two engine columns, as the steady run wants), and the
+    // next column's sums are at hand with ix's, or ix's are not, so that a block of columns will be
+    // built from ix on.
+    bool PairsAfter(std::uint32_t ix) const {
+        return narrowInputColumns && (AtHand(ix + 1u) || !AtHand(ix));
+    }
+
+    void SelectPrefix(std::uint32_t ix) {
+        if (prefix.ix != ix) {
+            SelectColumnPrefix(prefix, rows, in, ix);
+        }
+    }
+
+    // Members begin to end - 1 of a group.
+    static ColumnGroup Part(const ColumnGroup& group, std::uint32_t begin, std::uint32_t end) {
+        ColumnGroup part;
+        std::copy(group.columns + begin, group.columns + end, part.columns);
+        part.count = end - begin;
+        return part;
+    }
+
+    // The group's members on their own through one segment, each with its input column's sums.
+    void FollowEachMember(const ColumnGroup& group, const SegmentLines* lines, std::uint32_t first,
+                          std::uint32_t end) {
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            SelectPrefix(group.columns[member].ix);
+            FollowSegment(lines[member].x, lines[member].y, first, end);
+        }
+    }
+
+    void GroupSegment(const ColumnGroup& group, const RowSegment& segment,
+                      const PrefixTables* tables, std::uint32_t second) {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
         SegmentLines lines[ColumnGroup::kCapacity];
@@ -264,18 +330,14 @@ struct FastWarp {
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
         }
         if (!together) {
-            for (std::uint32_t member = 0; member < group.count; ++member) {
-                FollowSegment(lines[member].x, lines[member].y, first, end);
-            }
+            FollowEachMember(group, lines, first, end);
             return;
         }
-        const LockstepGroup lockstep{lines, group.count, first, end};
-        const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
-                                    axes.RowCount()};
+        const LockstepGroup lockstep{lines, group.count, first, end, second};
+        const LockstepTarget target{rows.ty.get(), {tables[0], tables[1]}, prefix.shortRuns,
+                                    &sums,         axes.ColumnCount(),     axes.RowCount()};
         if (!AddLockstep(lockstep, target)) {
-            for (std::uint32_t member = 0; member < group.count; ++member) {
-                FollowSegment(lines[member].x, lines[member].y, first, end);
-            }
+            FollowEachMember(group, lines, first, end);
         }
     }
 
@@ -432,10 +494,13 @@ void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::ui
             gridColumn = column.c0;
             WriteAverages(warp.sums, FinishedBefore(finished, gridColumn, warp.axes), output);
         }
-        if (!warp.limitToFiveSamples && !run.Takes(column)) {
+        // The run's first column decides whether the next input column may join it.
+        const bool pairs =
+            !warp.limitToFiveSamples && run.count != 0 && warp.PairsAfter(run.columns[0].ix);
+        if (!warp.limitToFiveSamples && !run.Takes(column, pairs)) {
             followRun();
         }
-        if (!warp.limitToFiveSamples && run.Takes(column)) {
+        if (!warp.limitToFiveSamples && run.Takes(column, pairs)) {
             run.columns[run.count++] = column;
         } else {
             warp.Column(column);
@@ -462,7 +527,8 @@ std::uint32_t WarpByRuns(const WarpInputs& inputs, std::int32_t algorithm, std::
                   memory.columnPixels,
                   memory.corners.get(),
                   memory.cells.get(),
-                  memory.columnLines.get()};
+                  memory.columnLines.get(),
+                  std::uint64_t{kInputColumns} * axes.ColumnCount() <= inputs.inputWidth};
     SweepSampleColumns(warp, finished, output);
     WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "warp/footprint/full_pixels.h"
 #include "warp/footprint/line_cursor.h"
 #include "warp/footprint/walk_frame.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,8 +21,9 @@ class ColumnWalk {
 
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples of the segment [first,
     // end) that reaches a PGU pixel, in v, across the rows of the line that crosses more
-    // categories; runs to pixels where visit.Passes(pguPixel) may be passed over. Stops at the
-    // first false.
+    // categories; runs to pixels where visit.Passes(pguPixel) may be passed over, with the rows
+    // after them up to the first where visit.FirstTaking(alongY, column, from, to, rising) finds a
+    // pixel that takes samples. Stops at the first false.
     template <class Visit>
     bool Walk(const SegmentLines& lines, std::uint32_t ix, std::uint32_t first, std::uint32_t end,
               Visit& visit) const {
@@ -69,8 +72,8 @@ class ColumnWalk {
   private:
     // Where the walk from sample j (in row `row` of `column`) goes on when the runs from j add
     // nothing: the column's next change where the column lies outside the PGU, the start of the
-    // first row whose pixel still takes samples where the pixel at `row` takes none (the column's
-    // next change where no row up to its last sample there does); j otherwise.
+    // first row whose pixel still takes samples (visit.FirstTaking) where the pixel at `row` takes
+    // none (the column's next change where no row up to its last sample there does); j otherwise.
     template <class Visit>
     std::uint32_t PassOver(const AxisLine& major, const WalkAxes& axes, const LineCursor& column,
                            std::uint32_t row, std::uint32_t j, std::uint32_t first,
@@ -79,22 +82,20 @@ class ColumnWalk {
         if (column.Category() >= axes.minorOutside) {
             return pieceEnd;
         }
-        const std::size_t columnAt = column.Category() * axes.minorStride;
-        if (row >= axes.majorOutside || !visit.Passes(row * axes.majorStride + columnAt)) {
+        if (row >= axes.majorOutside ||
+            !visit.Passes(row * axes.majorStride + column.Category() * axes.minorStride)) {
             return j;
         }
         const std::uint32_t lastRow = major.Category(major.At(frame_.ty()[pieceEnd - 1u]));
-        std::uint32_t y = row;
-        while (y != lastRow) {
-            y = major.rising ? y + 1u : y - 1u;
-            if (y >= axes.majorOutside) {
-                return pieceEnd; // rising out of the PGU
-            }
-            if (!visit.Passes(y * axes.majorStride + columnAt)) {
-                return frame_.StartOfRow(major, first, end, y);
-            }
+        // The line is monotone: its row at the piece's last sample is row or past it.
+        assert(major.rising ? lastRow >= row : lastRow <= row);
+        if (lastRow == row || (major.rising && row + 1u == axes.majorOutside)) {
+            return pieceEnd; // no other row, or rising out of the PGU
         }
-        return pieceEnd;
+        const std::uint32_t y = visit.FirstTaking(
+            axes.majorY, column.Category(), major.rising ? row + 1u : row - 1u,
+            major.rising ? std::min(lastRow, axes.majorOutside - 1u) : lastRow, major.rising);
+        return y == FullPixels::kNone ? pieceEnd : frame_.StartOfRow(major, first, end, y);
     }
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own,

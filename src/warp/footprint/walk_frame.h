@@ -30,6 +30,7 @@ struct WalkAxes {
     std::uint32_t minorOutside;
     std::size_t majorStride;
     std::size_t minorStride;
+    bool majorY; // the rows are the PGU's rows
 };
 
 // What the walks of every column through every row segment share: the inputs, the samples' rows,
@@ -47,8 +48,8 @@ struct WalkFrame {
     const float* ty() const { return rows.ty.get(); }
 
     WalkAxes AxesOf(bool majorY) const {
-        return majorY ? WalkAxes{in.pguHeight, in.pguWidth, in.pguWidth, 1}
-                      : WalkAxes{in.pguWidth, in.pguHeight, 1, in.pguWidth};
+        return majorY ? WalkAxes{in.pguHeight, in.pguWidth, in.pguWidth, 1, true}
+                      : WalkAxes{in.pguWidth, in.pguHeight, 1, in.pguWidth, false};
     }
 
     // The category after the line's last boundary: that of its last sample.

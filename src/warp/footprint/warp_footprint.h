@@ -14,11 +14,11 @@ namespace qor {
 //
 // Per PGU pixel one footprint record, in the order of the output image: its kind, the box of input
 // pixels the pixel's samples read (as a move from the last box) and, for every input pixel of the
-// box, row after row, how many of them read it (footprint_records.h). Boxes of up to four input
-// pixels a side whose input pixels are each read by at most 255 samples are gathered two input
-// pixels at a time by vector operations; all others one by one. The records take at most
-// kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp allocates in
-// every Run anyway.
+// box, how many of them read it (footprint_records.h). Boxes of up to four input pixels a side
+// whose input pixels are each read by at most 255 samples are gathered by vector operations, two
+// input pixels of a row or four of two rows at a time; all others one by one. The records take at
+// most kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp
+// allocates in every Run anyway.
 inline constexpr std::size_t kFootprintMostBytesPerPixel = 24;
 inline constexpr std::uint32_t kFootprintMostSamples = 0xFFFFu;
 inline constexpr std::uint32_t kFootprintMostBoxSide = 0xFFu;
@@ -42,9 +42,10 @@ class WarpFootprint {
     // Finds the runs of samples of every column, as the warp does, and records them per PGU pixel:
     // one walk for each record's box and size that also counts the samples of every box of up to
     // kFootprintFixedBoxSide input pixels a side, a second one only for the boxes that outgrow
-    // that. Its working memory is 32 bytes per PGU pixel (40 with the second walk) besides the
-    // records and the per-sample-row tables. The inputs must have passed CheckWarpInputs; the input
-    // pixels are not read. On any result but Built the footprint is empty.
+    // that. Its working memory is 32 bytes per PGU pixel (40 with the second walk; two bits more
+    // under "Nearest") besides the records and the per-sample-row tables. The inputs must have
+    // passed CheckWarpInputs; the input pixels are not read. On any result but Built the footprint
+    // is empty.
     FootprintBuild Build(const WarpInputs& inputs, std::int32_t algorithm);
 
     // Writes the warp of `input` (of the resolutions of the build) into `output`, byte for byte
