@@ -389,6 +389,8 @@ TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
     ExpectIdentical({14, 3400, 3, 2, 5, 3, GridKind::Flipped, 511}, true);
     ExpectIdentical({64, 3400, 4, 1, 9, 5, GridKind::Smooth, 512});
     ExpectIdentical({6, 6600, 2, 2, 3, 2, GridKind::Smooth, 513});
+    // Blocks of input columns read together, the last one ending at the input's last column.
+    ExpectIdentical({40, 3400, 11, 1, 5, 3, GridKind::Upright, 514});
 }
 
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".

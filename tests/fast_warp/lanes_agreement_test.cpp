@@ -435,10 +435,89 @@ TEST(LanesAgreement, BytesInAndOut) {
                   WordsOf(portable::PixelPairs(bytes + 8, bytes)));
         EXPECT_EQ(WordsOf(sse2::WidenedBytePairs(bytes + 3)),
                   WordsOf(portable::WidenedBytePairs(bytes + 3)));
+
+        // Four pixels of a row from any address, any value in their fourth lanes.
+        std::uint8_t row[16];
+        std::memcpy(row, cases[(i + 1) % cases.size()].data(), sizeof row);
+        const auto fourth = static_cast<std::uint16_t>(word >> (i % 17));
+        sse2::Int4 sse2Pixels[4];
+        portable::Int4 portablePixels[4];
+        sse2::FourPixels(row + i % 5, fourth, sse2Pixels);
+        portable::FourPixels(row + i % 5, fourth, portablePixels);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(WordsOf(sse2Pixels[k]), WordsOf(portablePixels[k])) << "pixel " << k;
+        }
     }
     const std::uint8_t pixels[7] = {1, 2, 3, 250, 251, 252, 99};
     EXPECT_EQ(WordsOf(portable::PixelPairs(pixels)),
               (Words{1u | 250u << 16, 2u | 251u << 16, 3u | 252u << 16, 1u | 1u << 16}));
+    // Exactly the twelve bytes of the four pixels are read (the sanitizer build sees any more).
+    const std::vector<std::uint8_t> four = {1, 2, 3, 40, 50, 60, 255, 0, 128, 7, 8, 9};
+    sse2::Int4 fourPixels[4];
+    sse2::FourPixels(four.data(), 256, fourPixels);
+    EXPECT_EQ(WordsOf(fourPixels[0]), (Words{1, 2, 3, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[1]), (Words{40, 50, 60, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[2]), (Words{255, 0, 128, 256}));
+    EXPECT_EQ(WordsOf(fourPixels[3]), (Words{7, 8, 9, 256}));
+}
+
+// Two input rows of four pixels as byte pairs, counts spread over the pixels' bytes, the sums of
+// sixteen counts, and twelve sums by byte folded into a pixel's channels and count: from bytes at
+// any address, lanes of any size (their sums wrap alike).
+TEST(LanesAgreement, RowPairsOfFourPixels) {
+    LaneInputs inputs;
+    const auto cases = inputs.IntCases(1500);
+    for (std::size_t i = 0; i + 8 < cases.size(); ++i) {
+        std::uint8_t bytes[40];
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::memcpy(bytes + 16 * k, cases[i + k].data(), k < 2 ? 16 : 8);
+        }
+        sse2::Int4 pairs[3];
+        portable::Int4 portablePairs[3];
+        sse2::RowPairBytes(bytes + i % 5, bytes + 23, pairs);
+        portable::RowPairBytes(bytes + i % 5, bytes + 23, portablePairs);
+        const Both counts = Load(cases[i + 3]);
+        sse2::Int4 spread[3];
+        portable::Int4 portableSpread[3];
+        sse2::SpreadOverChannels(counts.sse2Int, spread);
+        portable::SpreadOverChannels(counts.portableInt, portableSpread);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(WordsOf(pairs[k]), WordsOf(portablePairs[k])) << "pairs " << k;
+            EXPECT_EQ(WordsOf(spread[k]), WordsOf(portableSpread[k])) << "spread " << k;
+        }
+        EXPECT_EQ(WordsOf(sse2::ByteSumsOfHalves(bytes + i % 7)),
+                  WordsOf(portable::ByteSumsOfHalves(bytes + i % 7)));
+        const Both sums[3] = {Load(cases[i + 4]), Load(cases[i + 5]), Load(cases[i + 6])};
+        const Both halves = Load(cases[i + 7]);
+        const sse2::Int4 sse2Sums[3] = {sums[0].sse2Int, sums[1].sse2Int, sums[2].sse2Int};
+        const portable::Int4 portableSums[3] = {sums[0].portableInt, sums[1].portableInt,
+                                                sums[2].portableInt};
+        EXPECT_EQ(WordsOf(sse2::ChannelSumsAndCount(sse2Sums, halves.sse2Int)),
+                  WordsOf(portable::ChannelSumsAndCount(portableSums, halves.portableInt)));
+    }
+    // What each one gives, on bytes whose places show.
+    std::uint8_t rows[32];
+    for (std::uint8_t k = 0; k < 32; ++k) {
+        rows[k] = static_cast<std::uint8_t>(k + 1u);
+    }
+    portable::Int4 pairs[3];
+    portable::RowPairBytes(rows, rows + 16, pairs);
+    EXPECT_EQ(WordsOf(pairs[0]),
+              (Words{1u | 17u << 16, 2u | 18u << 16, 3u | 19u << 16, 4u | 20u << 16}));
+    EXPECT_EQ(WordsOf(pairs[2]),
+              (Words{9u | 25u << 16, 10u | 26u << 16, 11u | 27u << 16, 12u | 28u << 16}));
+    portable::Int4 spread[3];
+    portable::SpreadOverChannels(portable::Ints(5u, 6u, 7u, 8u), spread);
+    EXPECT_EQ(WordsOf(spread[0]), (Words{5u, 5u, 5u, 6u}));
+    EXPECT_EQ(WordsOf(spread[1]), (Words{6u, 6u, 7u, 7u}));
+    EXPECT_EQ(WordsOf(spread[2]), (Words{7u, 8u, 8u, 8u}));
+    EXPECT_EQ(WordsOf(portable::ByteSumsOfHalves(rows)), (Words{36u, 0u, 100u, 0u}));
+    // Byte k's sum is 1 << k: red bytes 0, 3, 6, 9, green 1, 4, 7, 10, blue 2, 5, 8, 11.
+    const portable::Int4 byteSums[3] = {portable::Ints(1u, 2u, 4u, 8u),
+                                        portable::Ints(16u, 32u, 64u, 128u),
+                                        portable::Ints(256u, 512u, 1024u, 2048u)};
+    EXPECT_EQ(WordsOf(portable::ChannelSumsAndCount(byteSums, portable::Ints(30u, 9u, 12u, 7u))),
+              (Words{0x249u, 0x492u, 0x924u, 42u}));
 }
 
 } // namespace

@@ -108,10 +108,10 @@ TEST(WarpFootprint, GathersPicturesShrunkOntoFewPixels) {
 }
 
 // Inputs of half to three times the PGU's size on each side, and inputs one or two pixels wide or
-// high: boxes of one to five input pixels a side, so that every paired kind is the common one
-// somewhere and meets the others; boxes at the input's last rows, padded above; boxes that reach
-// the input's last bytes, gathered one input pixel at a time, with one- and two-byte counts;
-// origins far from the last one.
+// high: boxes of one to five input pixels a side, so that every paired kind and the row-paired
+// box is the common one somewhere and meets the others; boxes at the input's last rows, padded
+// above; boxes that reach the input's last bytes, gathered in a kind that reads less or one input
+// pixel at a time, with one- and two-byte counts; origins far from the last one.
 TEST(WarpFootprint, GathersBoxesOfEverySize) {
     std::vector<std::pair<double, double>> scales = {{4.5, 1.0}, {1.0, 4.5}, {4.5, 0.5}};
     for (const double across : {0.5, 1.0, 2.0, 3.0}) {

@@ -1,5 +1,7 @@
 #include "qorwarp_runner.h"
 
+#include "images/image_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -73,6 +75,20 @@ std::string ReadTextFile(const std::filesystem::path& path) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::vector<std::uint8_t> SampleWarpPixels(const std::filesystem::path& folder,
+                                           const std::filesystem::path& input,
+                                           const std::vector<Argument>& further) {
+    std::vector<Argument> arguments = {"warp",   "--warping", ExamplePath("sample.warp"), "--input",
+                                       input,    "--output",  folder / "single.png",      "--pgu",
+                                       "800x480"};
+    arguments.insert(arguments.end(), further.begin(), further.end());
+    const ProgramResult run = RunQorwarp(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const Image warped = ReadImageFile(folder / "single.png");
+    std::filesystem::remove(folder / "single.png");
+    return warped.pixels;
 }
 
 } // namespace qorwarp::test

@@ -2,6 +2,7 @@
 
 #include "run_program.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -30,5 +31,12 @@ void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadTextFile(const std::filesystem::path& path);
 
 bool Contains(const std::string& text, const std::string& part);
+
+// The pixels `qorwarp warp` writes for this input through the bundled sample file at 800 x 480,
+// with these further arguments (section values, algorithm); made in `folder`, which it leaves as
+// it found it.
+std::vector<std::uint8_t> SampleWarpPixels(const std::filesystem::path& folder,
+                                           const std::filesystem::path& input,
+                                           const std::vector<Argument>& further);
 
 } // namespace qorwarp::test

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace qorwarp::test {
 namespace {
@@ -25,23 +24,13 @@ Image Frame(std::uint32_t width, std::uint32_t height, std::uint32_t number) {
     return frame;
 }
 
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // What `qorwarp warp` writes for one frame alone.
 std::string SingleWarp(const Image& frame, const std::filesystem::path& folder,
                        const std::string& algorithm) {
     WritePngFile(folder / "frame.png", frame);
-    const ProgramResult run =
-        RunQorwarp({"warp", "--warping", ExamplePath("sample.warp"), "--input",
-                    folder / "frame.png", "--output", folder / "warped.png", "--pgu", "800x480",
-                    "--height", "1200", "--algorithm", algorithm});
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    const Image warped = ReadImageFile(folder / "warped.png");
-    std::filesystem::remove(folder / "warped.png");
-    return {warped.pixels.begin(), warped.pixels.end()};
+    const std::vector<std::uint8_t> pixels = SampleWarpPixels(
+        folder, folder / "frame.png", {"--height", "1200", "--algorithm", algorithm});
+    return {pixels.begin(), pixels.end()};
 }
 
 struct StreamCase {
@@ -94,7 +83,7 @@ TEST_P(StreamOfFrames, WritesEveryFrameAsASingleWarpWouldAndCountsThem) {
         EXPECT_TRUE(Contains(run.output, written)) << run.output;
     }
 
-    const std::string output = FileBytes(folder / "out.rgb");
+    const std::string output = ReadTextFile(folder / "out.rgb");
     ASSERT_EQ(output.size(), kPguFrameBytes * stream.frames);
     for (std::uint32_t number = 0; number < stream.frames; ++number) {
         const std::string expected =
@@ -140,7 +129,7 @@ TEST(StreamOfFrames, RefusesAnExistingOutputWithoutForce) {
     forced.emplace_back("--force");
     const ProgramResult replaced = RunQorwarp(forced);
     EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
-    EXPECT_EQ(FileBytes(folder / "out.rgb").size(), kPguFrameBytes);
+    EXPECT_EQ(ReadTextFile(folder / "out.rgb").size(), kPguFrameBytes);
 }
 
 #ifndef _WIN32
@@ -165,9 +154,9 @@ TEST(StreamOfFrames, ReadsStandardInputAndWritesStandardOutput) {
                            (folder / "file.rgb").string())
                               .c_str()),
               0);
-    const std::string piped = FileBytes(folder / "piped.rgb");
+    const std::string piped = ReadTextFile(folder / "piped.rgb");
     EXPECT_EQ(piped.size(), 2 * kPguFrameBytes);
-    EXPECT_TRUE(piped == FileBytes(folder / "file.rgb"));
+    EXPECT_TRUE(piped == ReadTextFile(folder / "file.rgb"));
 }
 
 // ffmpeg decodes a video into raw frames, qorwarp warps them, ffmpeg encodes the result; the
@@ -204,8 +193,8 @@ TEST(StreamThroughFfmpeg, WarpsEveryFrameOfAVideo) {
                            " -f rawvideo -pix_fmt rgb24 " + (folder / "out.rgb").string())
                               .c_str()),
               0);
-    const std::string input = FileBytes(folder / "in.rgb");
-    const std::string output = FileBytes(folder / "out.rgb");
+    const std::string input = ReadTextFile(folder / "in.rgb");
+    const std::string output = ReadTextFile(folder / "out.rgb");
     const std::size_t inputFrameBytes = 160u * 96u * 3u;
     ASSERT_EQ(input.size(), 5 * inputFrameBytes);
     ASSERT_EQ(output.size(), 5 * kPguFrameBytes);

@@ -8,26 +8,6 @@
 namespace qorwarp::test {
 namespace {
 
-// What `qorwarp warp` writes for these section values.
-std::vector<std::uint8_t> SingleWarp(const std::filesystem::path& folder,
-                                     const std::vector<Argument>& sectionValues) {
-    std::vector<Argument> arguments = {"warp",
-                                       "--warping",
-                                       ExamplePath("sample.warp"),
-                                       "--input",
-                                       ExamplePath("test-card.png"),
-                                       "--output",
-                                       folder / "single.png",
-                                       "--pgu",
-                                       "800x480"};
-    arguments.insert(arguments.end(), sectionValues.begin(), sectionValues.end());
-    const ProgramResult run = RunQorwarp(arguments);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    const Image warped = ReadImageFile(folder / "single.png");
-    std::filesystem::remove(folder / "single.png");
-    return warped.pixels;
-}
-
 TEST(SweepOfSections, WarpsThroughEverySectionAsSingleWarpsDo) {
     const std::filesystem::path folder = TestFolder();
     const ProgramResult run =
@@ -47,7 +27,8 @@ TEST(SweepOfSections, WarpsThroughEverySectionAsSingleWarpsDo) {
         ASSERT_TRUE(std::filesystem::exists(image)) << image;
         EXPECT_TRUE(
             ReadImageFile(image).pixels ==
-            SingleWarp(folder, {"--height", heights[section], "--rotation", rotations[section]}))
+            SampleWarpPixels(folder, ExamplePath("test-card.png"),
+                             {"--height", heights[section], "--rotation", rotations[section]}))
             << "section " << section;
     }
     // Five tiles of 200 pixels in rows of three, with the labels under them.
@@ -67,7 +48,8 @@ TEST(SweepOfHeights, WarpsAtEachHeightGivenAsASingleWarpByHeight) {
     for (const char* height : {"1100", "1290"}) {
         EXPECT_TRUE(
             ReadImageFile(folder / "sweep" / (std::string("height") + height + ".png")).pixels ==
-            SingleWarp(folder, {"--height", height, "--algorithm", "bilinear"}))
+            SampleWarpPixels(folder, ExamplePath("test-card.png"),
+                             {"--height", height, "--algorithm", "bilinear"}))
             << height << " mm";
     }
 }

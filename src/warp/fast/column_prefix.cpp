@@ -1,18 +1,19 @@
 #include "warp/fast/column_prefix.h"
 
+#include <algorithm>
+#include <cassert>
 #include <new>
-#include <type_traits>
 
 namespace qor {
 
 std::uint64_t ColumnPrefixBytes(const WarpInputs& inputs) {
-    return kColumnsReadTogether * std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(RunSums);
+    return kPrefixColumns * std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(RunSums);
 }
 
 bool AllocateColumnPrefix(ColumnPrefix& prefix, const WarpInputs& inputs, const SampleRows& rows) {
     const std::uint32_t capacity = InputRowRunCapacity(inputs);
     prefix.runCapacity = capacity;
-    prefix.runSums.reset(new (std::nothrow) RunSums[std::size_t{kColumnsReadTogether} * capacity]);
+    prefix.runSums.reset(new (std::nothrow) RunSums[std::size_t{kPrefixColumns} * capacity]);
     prefix.sampleRuns = rows.sampleRuns.get();
     prefix.shortRuns = rows.shortRuns;
     return prefix.runSums != nullptr;
@@ -26,39 +27,86 @@ lanes::Int4 PixelLanes(std::uint32_t bytes) {
     return lanes::Or(lanes::ByteLanes(bytes), lanes::Ints(0, 0, 0, kCountUnit));
 }
 
+// The block of input columns one walk down the input builds, holding ix: kPrefixColumns of them
+// from ix on, or the last kPrefixColumns of the input where fewer follow ix, or ix alone in an
+// input narrower than that.
+ColumnBlock PrefixBlockAround(std::uint32_t ix, std::uint32_t inputWidth) {
+    if (inputWidth < kPrefixColumns) {
+        return {ix, 1};
+    }
+    return {std::min(ix, inputWidth - kPrefixColumns), kPrefixColumns};
+}
+
+// The prefix sums of kColumns neighbouring input columns from firstIx (one, or a multiple of four
+// read four pixels at a time), in one walk down the input rows the samples read.
+template <std::uint32_t kColumns, bool kShortRuns>
+void BuildPrefix(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
+                 RunSums* tables, std::size_t capacity) {
+    static_assert(kColumns == 1 || kColumns % kPixelsReadTogether == 0);
+    const InputRowRun* const runs = rows.inputRowRuns.get();
+    const std::uint32_t runCount = rows.inputRowRunCount;
+    const std::uint8_t* const column = in.input + std::size_t{3} * firstIx;
+    const std::size_t rowStride = std::size_t{3} * in.inputWidth;
+    const bool lastColumn = firstIx + 1u == in.inputWidth;
+    const bool onlyColumn = in.inputWidth == 1;
+    lanes::Int4 total[kColumns];
+    for (lanes::Int4& sums : total) {
+        sums = lanes::Zero();
+    }
+    std::uint32_t start = 0;
+    for (std::uint32_t r = 0; r < runCount; ++r) {
+        const InputRowRun run = runs[r];
+        const std::uint8_t* const row = column + run.iy * rowStride;
+        // The row kRunsAhead runs on, asked for ahead: a walk down the input reads one or two
+        // cache lines per row, a whole input row apart.
+        const std::uint8_t* const ahead =
+            column + runs[std::min(r + kRunsAhead, runCount - 1u)].iy * rowStride;
+        lanes::Prefetch(ahead);
+        lanes::Prefetch(ahead + (std::size_t{3} * kColumns - 1u));
+        lanes::Int4 pixels[kColumns];
+        if constexpr (kColumns == 1) {
+            pixels[0] = PixelLanes(PixelBytes(row, lastColumn, onlyColumn));
+        } else {
+            for (std::uint32_t c = 0; c < kColumns; c += kPixelsReadTogether) {
+                lanes::FourPixels(row + std::size_t{3} * c, kCountUnit, pixels + c);
+            }
+        }
+        const std::uint32_t samples = run.end - start;
+        for (std::uint32_t c = 0; c < kColumns; ++c) {
+            RunSums& sums = tables[c * capacity + r];
+            StoreQuad(&sums.before, total[c]);
+            StoreQuad(&sums.pixel, pixels[c]);
+            total[c] = lanes::Add(total[c], kShortRuns ? TimesFewPixels(pixels[c], samples)
+                                                       : TimesPixel(pixels[c], samples));
+        }
+        start = run.end;
+    }
+}
+
 } // namespace
 
 void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const WarpInputs& in,
                         std::uint32_t ix) {
     const std::size_t capacity = prefix.runCapacity;
-    RunSums* const runs = prefix.runSums.get();
-    // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
-    const auto build = [&](auto columns, auto shortRuns) {
-        constexpr std::uint32_t kColumns = decltype(columns)::value;
-        lanes::Int4 total[kColumns];
-        for (lanes::Int4& sums : total) {
-            sums = lanes::Zero();
-        }
-        ForEachRunPixel<kColumns>(
-            rows, in, ix,
-            [&](std::uint32_t r, std::uint32_t samples, std::uint32_t c, std::uint32_t bytes) {
-                const lanes::Int4 once = PixelLanes(bytes);
-                RunSums& sums = runs[c * capacity + r];
-                StoreQuad(&sums.before, total[c]);
-                StoreQuad(&sums.pixel, once);
-                const lanes::Int4 run = decltype(shortRuns)::value ? TimesFewPixels(once, samples)
-                                                                   : TimesPixel(once, samples);
-                total[c] = lanes::Add(total[c], run);
-            });
-    };
-    const std::uint32_t place = PlaceInBlock(prefix.block, ix, in.inputWidth, [&](auto columns) {
-        if (prefix.shortRuns) {
-            build(columns, std::true_type{});
+    RunSums* const tables = prefix.runSums.get();
+    if (ix - prefix.block.firstIx >= prefix.block.count) {
+        prefix.block = PrefixBlockAround(ix, in.inputWidth);
+        const std::uint32_t first = prefix.block.firstIx;
+        // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
+        if (prefix.block.count == 1) {
+            if (prefix.shortRuns) {
+                BuildPrefix<1, true>(rows, in, first, tables, capacity);
+            } else {
+                BuildPrefix<1, false>(rows, in, first, tables, capacity);
+            }
+        } else if (prefix.shortRuns) {
+            BuildPrefix<kPrefixColumns, true>(rows, in, first, tables, capacity);
         } else {
-            build(columns, std::false_type{});
+            BuildPrefix<kPrefixColumns, false>(rows, in, first, tables, capacity);
         }
-    });
-    prefix.runs = runs + place * capacity;
+    }
+    assert(ix - prefix.block.firstIx < prefix.block.count);
+    prefix.runs = tables + (ix - prefix.block.firstIx) * capacity;
     prefix.ix = ix;
 }
 

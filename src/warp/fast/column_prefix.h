@@ -15,8 +15,8 @@ namespace qor {
 // sums (counts in the last lane), modulo 2^32: a run of up to kLongestRun samples is the difference
 // of two of them. Kept per run of samples on one input row (the sums before the run and the row's
 // pixel), so that building them costs one step per input row rather than one per sample. They are
-// built for kColumnsReadTogether neighbouring input columns at once, and one of them is selected
-// at a time.
+// built for kPrefixColumns neighbouring input columns at once, and one of them is selected at a
+// time.
 
 // Per run: the sums before it and the pixel of its row, side by side in one cache line.
 struct RunSums {
@@ -24,8 +24,15 @@ struct RunSums {
     LaneQuad pixel;
 };
 
+// The input columns one walk down the input builds the prefix sums of (24 bytes of each input row
+// it reads), kPixelsReadTogether pixels of a row at a time; the walk asks for the row kRunsAhead
+// runs ahead of the one it is at.
+inline constexpr std::uint32_t kPrefixColumns = 8;
+inline constexpr std::uint32_t kPixelsReadTogether = 4;
+inline constexpr std::uint32_t kRunsAhead = 32;
+
 struct ColumnPrefix {
-    std::unique_ptr<RunSums[]> runSums; // kColumnsReadTogether tables of runCapacity entries
+    std::unique_ptr<RunSums[]> runSums; // kPrefixColumns tables of runCapacity entries
     std::uint32_t runCapacity = 0;
     const SampleRun* sampleRuns = nullptr;
     bool shortRuns = false; // as in SampleRows

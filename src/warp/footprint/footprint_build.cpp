@@ -210,8 +210,9 @@ struct RecordPlace {
     std::uint32_t taken;
 };
 
-// Every held box fits a paired kind.
+// Every held box fits a paired kind and a row-paired box.
 static_assert(kHeldSide <= 2 * kMostPairs && kHeldSide <= kFootprintPairedRows);
+static_assert(kHeldSide <= kRowPairedColumns && kHeldSide <= kRowPairedRows);
 
 // The records of every PGU pixel in the order of the output image: their kinds, their origins as
 // moves where the last origin is near, the counts of every held box; the places of the others'
@@ -237,12 +238,15 @@ class RecordLayout {
         return at_;
     }
 
-    // The paired kind the boxes that fit in it take, the others keeping their own: the one that
-    // leaves the gather the least work, counted in pairs of input pixels, with kOwnKindCost more
-    // for a record of another kind (a search for its kind) and kCommonKindCost for each record.
+    // The common kind, which the boxes that fit in it take, the others keeping their own: the one
+    // that leaves the gather the least work, counted in pairs of input pixels, with kOwnKindCost
+    // more for a record of another kind (a search for its kind) and kCommonKindCost for each
+    // record.
     void ChooseCommonKind() {
         constexpr std::uint64_t kCommonKindCost = 2;
         constexpr std::uint64_t kOwnKindCost = 8;
+        // A row-paired box gathers its 16 input pixels with the work of about this many pairs.
+        constexpr std::uint64_t kRowPairedCost = 5;
         std::uint64_t boxes[kMostPairs][kFootprintPairedRows] = {};
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
             if (pixels_[p].Reached() && !pixels_[p].outgrown) {
@@ -267,44 +271,63 @@ class RecordLayout {
                 }
                 if (work < least) {
                     least = work;
-                    commonPairs_ = pairs;
-                    commonRows_ = rows;
+                    common_ = PairedKind(pairs, rows);
                 }
             }
         }
-        // A column pair gathers one pair where a paired box gathers at least two rows of one.
+        // A column pair gathers one pair where a paired box gathers at least two rows of one; a
+        // row-paired box takes every held box.
         std::uint64_t work = 0;
+        std::uint64_t rowPairedWork = 0;
         for (std::uint32_t boxPairs = 1; boxPairs <= kMostPairs; ++boxPairs) {
             for (std::uint32_t boxRows = 1; boxRows <= kFootprintPairedRows; ++boxRows) {
                 work += (boxPairs * boxRows + kCommonKindCost + kOwnKindCost) *
                         boxes[boxPairs - 1u][boxRows - 1u];
+                rowPairedWork +=
+                    (kRowPairedCost + kCommonKindCost) * boxes[boxPairs - 1u][boxRows - 1u];
             }
         }
         // Each box it fits saves the cost of its own kind and the rows past the first.
         work -= kOwnKindCost * columnBoxes_.oneRow + (kOwnKindCost + 1u) * columnBoxes_.twoRows;
-        commonColumn_ = work < least;
+        if (work < least) {
+            least = work;
+            common_ = kColumnPair;
+        }
+        if (rowPairedWork < least) {
+            common_ = kRowPairedBox;
+        }
     }
 
-    std::uint8_t CommonKind() const {
-        return commonColumn_ ? std::uint8_t{kColumnPair} : PairedKind(commonPairs_, commonRows_);
-    }
+    std::uint8_t CommonKind() const { return common_; }
 
   private:
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
+
+    // A held box in the common kind where it fits, else in its own paired kind or as a column pair;
+    // false where none of them keeps its reads within the input image.
+    bool LayHeld(const PixelInBuild& p) {
+        switch (common_) {
+        case kColumnPair:
+            return (FitsColumnPair(p) && LayColumnPair(p)) || LayPaired(p, PairsOf(p), p.height);
+        case kRowPairedBox:
+            return LayRowPaired(p) || LayOwnKind(p);
+        default:
+            return LayPaired(p, std::max(PairsOf(p), PairsOfKind(common_)),
+                             std::max<std::uint32_t>(p.height, RowsOfKind(common_))) ||
+                   LayOwnKind(p);
+        }
+    }
+
+    bool LayOwnKind(const PixelInBuild& p) {
+        return LayPaired(p, PairsOf(p), p.height) || (FitsColumnPair(p) && LayColumnPair(p));
+    }
 
     void LayPixel(const PixelInBuild& p, RecordPlace* place) {
         if (!p.Reached()) {
             Put(kNoSamples);
             return;
         }
-        if (!p.outgrown && commonColumn_ &&
-            ((FitsColumnPair(p) && LayColumnPair(p)) || LayPaired(p, PairsOf(p), p.height))) {
-            return;
-        }
-        if (!p.outgrown && !commonColumn_ &&
-            (LayPaired(p, std::max(PairsOf(p), commonPairs_),
-                       std::max<std::uint32_t>(p.height, commonRows_)) ||
-             LayPaired(p, PairsOf(p), p.height) || (FitsColumnPair(p) && LayColumnPair(p)))) {
+        if (!p.outgrown && LayHeld(p)) {
             return;
         }
         Put(kAnyBox);
@@ -335,6 +358,32 @@ class RecordLayout {
         }
     }
 
+    // The count of input pixel (dx, y) of a held box, 0 outside it.
+    static std::uint8_t HeldCount(const PixelInBuild& p, std::uint32_t dx, std::uint32_t y) {
+        const bool inBox = y >= p.y0 && y - p.y0 < p.height && dx < p.width;
+        return inBox ? p.counts[(y - p.y0) * kHeldSide + dx] : std::uint8_t{0};
+    }
+
+    // A held box as a row-paired box, its rows added below it or, at the input's last rows, above
+    // it; false where its reads would leave the input image.
+    bool LayRowPaired(const PixelInBuild& p) {
+        if (in_.inputHeight < kRowPairedRows) {
+            return false;
+        }
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kRowPairedRows);
+        if (OriginOf(p.x0, top + kRowPairedRows - 1u) + kRowPairReadBytes > inputBytes_) {
+            return false;
+        }
+        PutOrigin(kRowPairedBox, p.x0, top);
+        for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
+            for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
+                Put(HeldCount(p, dx, y));
+                Put(HeldCount(p, dx, y + 1u));
+            }
+        }
+        return true;
+    }
+
     // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
     // at the input's last rows, above it; false where its reads would leave the input image. No
     // kind has more rows than the input: the common kind is never taller than every box (a taller
@@ -349,8 +398,7 @@ class RecordLayout {
         PutOrigin(PairedKind(pairs, rows), p.x0, top);
         for (std::uint32_t y = top; y < top + rows; ++y) {
             for (std::uint32_t dx = 0; dx < 2 * pairs; ++dx) {
-                const bool inBox = y >= p.y0 && y - p.y0 < p.height && dx < p.width;
-                Put(inBox ? p.counts[(y - p.y0) * kHeldSide + dx] : std::uint8_t{0});
+                Put(HeldCount(p, dx, y));
             }
         }
         return true;
@@ -372,8 +420,7 @@ class RecordLayout {
         }
         PutOrigin(kColumnPair, p.x0, top);
         for (std::uint32_t y = top; y < top + kColumnPairRows; ++y) {
-            const bool inBox = y >= p.y0 && y - p.y0 < p.height;
-            Put(inBox ? p.counts[(y - p.y0) * kHeldSide] : std::uint8_t{0});
+            Put(HeldCount(p, 0, y));
         }
         return true;
     }
@@ -420,9 +467,7 @@ class RecordLayout {
     std::uint64_t at_ = 0;
     std::uint32_t x0_ = 0; // the last origin, as the gather follows it
     std::uint32_t y0_ = 0;
-    std::uint32_t commonPairs_ = 1;
-    std::uint32_t commonRows_ = 1;
-    bool commonColumn_ = false;
+    std::uint8_t common_ = kPairedBox;
     struct {
         std::uint64_t oneRow = 0;
         std::uint64_t twoRows = 0;

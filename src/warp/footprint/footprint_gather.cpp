@@ -101,24 +101,47 @@ QOR_IN_LINE Int4 SumColumnPair(const std::uint8_t* counts, const std::uint8_t* b
     return lanes::MultiplyBySmallFactor(lanes::PixelPairs(box, box + rowBytes), pair);
 }
 
+// The sums of a row-paired box at `box` whose counts start at `counts`: each pair of rows four
+// input pixels of both at a time, their twelve bytes times the pairs of counts of their pixels.
+QOR_IN_LINE Int4 SumRowPairedBox(const std::uint8_t* counts, const std::uint8_t* box,
+                                 std::size_t rowBytes) {
+    constexpr std::size_t kPairOfRowsCountBytes = 2 * kRowPairedColumns;
+    Int4 sums[3];
+    for (std::uint32_t pair = 0; pair < kRowPairedRows / 2; ++pair) {
+        Int4 bytes[3];
+        Int4 spread[3];
+        lanes::RowPairBytes(box, box + rowBytes, bytes);
+        lanes::SpreadOverChannels(lanes::WidenedBytePairs(counts + pair * kPairOfRowsCountBytes),
+                                  spread);
+        for (int k = 0; k < 3; ++k) {
+            const Int4 products = lanes::MultiplyBySmallFactor(bytes[k], spread[k]);
+            sums[k] = pair == 0 ? products : lanes::Add(sums[k], products);
+        }
+        box += 2 * rowBytes;
+    }
+    static_assert(kRowPairedCountBytes == 16);
+    return lanes::ChannelSumsAndCount(sums, lanes::ByteSumsOfHalves(counts));
+}
+
 // The sums and the count bytes of a kind the gather's own loop may take.
 template <std::uint32_t kCommon>
 QOR_IN_LINE Int4 SumCommonKind(const std::uint8_t* counts, const std::uint8_t* box,
                                std::size_t rowBytes) {
     if constexpr (kCommon == kColumnPair) {
         return SumColumnPair(counts, box, rowBytes);
+    } else if constexpr (kCommon == kRowPairedBox) {
+        return SumRowPairedBox(counts, box, rowBytes);
     } else {
-        constexpr std::uint32_t index = kCommon - kPairedBox;
-        return SumPairedBox<1 + index / kFootprintPairedRows, 1 + index % kFootprintPairedRows>(
-            counts, box, rowBytes);
+        return SumPairedBox<PairsOfKind(kCommon), RowsOfKind(kCommon)>(counts, box, rowBytes);
     }
 }
 template <std::uint32_t kCommon> constexpr std::size_t CountBytesOf() {
     if constexpr (kCommon == kColumnPair) {
         return kColumnPairRows;
+    } else if constexpr (kCommon == kRowPairedBox) {
+        return kRowPairedCountBytes;
     } else {
-        constexpr std::uint32_t index = kCommon - kPairedBox;
-        return PairedCountBytes(1 + index / kFootprintPairedRows, 1 + index % kFootprintPairedRows);
+        return PairedCountBytes(PairsOfKind(kCommon), RowsOfKind(kCommon));
     }
 }
 
@@ -189,6 +212,10 @@ PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowB
     case kColumnPair: {
         const Int4 sums = SumColumnPair(at.record, at.box, rowBytes);
         return {at.record + kColumnPairRows, sums, at.box};
+    }
+    case kRowPairedBox: {
+        const Int4 sums = SumRowPairedBox(at.record, at.box, rowBytes);
+        return {at.record + kRowPairedCountBytes, sums, at.box};
     }
     case PairedKind(1, 1):
         return ReadPairedBox<1, 1>(at, rowBytes);

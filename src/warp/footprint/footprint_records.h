@@ -24,23 +24,33 @@ inline constexpr std::uint32_t kMostPairs = 2;
 // - kColumnPair: a box of one input column and 1 or 2 rows, each input pixel read by at most 255
 //   samples: the origin, then the counts of its two rows (the second 0 where the box has one row),
 //   one byte each; the two input pixels are gathered as one pair.
+// - kRowPairedBox: a box of 4 input columns and kRowPairedRows rows, every input pixel read by at
+//   most 255 samples: the origin, then the counts of each pair of rows, one byte each, column after
+//   column and in each column the upper row's first; the pairs of rows are gathered one above the
+//   other, four input pixels of both rows at a time.
 // - kAnyBox: the origin in full, the count (2 bytes), the box's width and height (1 byte each),
 //   then each input pixel's count row after row, one byte each while the pixel averages at most
 //   255 samples, two beyond.
 //
-// A paired box or a column pair may be larger than the input pixels its samples read, the others
-// counting 0: the build gives the boxes that fit in the most useful of these kinds that kind, so
-// that the gather meets few kinds in turn. Each reads one byte more after each pair of input
-// pixels: only a box whose reads stay within the input image takes one of them.
+// A paired box, a column pair or a row-paired box may be larger than the input pixels its samples
+// read, the others counting 0: the build gives the boxes that fit in the most useful of these kinds
+// that kind, so that the gather meets few kinds in turn. Each reads past its input pixels (a byte
+// after each pair of them, kRowPairReadsPast after each row of a row-paired box): only a box whose
+// reads stay within the input image takes one of them.
 enum FootprintKind : std::uint8_t {
     kNoSamples = 0,
     kPairedBox = 1,
     kColumnPair = kPairedBox + kMostPairs * kFootprintPairedRows,
-    kAnyBox = kColumnPair + 1,
+    kRowPairedBox = kColumnPair + 1,
+    kAnyBox = kRowPairedBox + 1,
 };
-// The kinds a gather's own loop may take, from kPairedBox on: the paired ones and kColumnPair.
-inline constexpr std::uint32_t kCommonKinds = kMostPairs * kFootprintPairedRows + 1;
+// The kinds a gather's own loop may take, from kPairedBox on: the paired ones, kColumnPair and
+// kRowPairedBox.
+inline constexpr std::uint32_t kCommonKinds = kMostPairs * kFootprintPairedRows + 2;
 inline constexpr std::uint32_t kColumnPairRows = 2;
+inline constexpr std::uint32_t kRowPairedColumns = 4;
+inline constexpr std::uint32_t kRowPairedRows = 4;
+inline constexpr std::size_t kRowPairedCountBytes = kRowPairedColumns * kRowPairedRows;
 inline constexpr std::uint8_t kKindBits = 0x0F;
 inline constexpr std::uint8_t kFullOrigin = 0x80;
 static_assert(kAnyBox <= kKindBits && (kKindBits & kFullOrigin) == 0);
@@ -53,6 +63,9 @@ inline constexpr std::size_t kAnyBoxHeadBytes = kOriginBytes + sizeof(std::uint1
 // pixels on each row.
 inline constexpr std::size_t kPairBytes = 6;
 inline constexpr std::size_t kPairReadsPast = 1;
+// The bytes a row of a row-paired box reads from its first input pixel, and those past its 4.
+inline constexpr std::size_t kRowPairReadBytes = 16;
+inline constexpr std::size_t kRowPairReadsPast = kRowPairReadBytes - 3 * kRowPairedColumns;
 // The values of a move byte: one four-bit half for the columns, one for the rows.
 inline constexpr std::size_t kMoveBytes = 256;
 inline constexpr std::uint32_t kMoveBits = 4;
@@ -74,6 +87,15 @@ static_assert(MoveOf(MoveByte(kLeastMove, 0)) == kLeastMove && MoveOf(kMostMove)
 inline constexpr std::uint8_t PairedKind(std::uint32_t pairs, std::uint32_t rows) {
     return static_cast<std::uint8_t>(kPairedBox + (pairs - 1u) * kFootprintPairedRows + rows - 1u);
 }
+
+// The pairs and the rows of a paired kind.
+inline constexpr std::uint32_t PairsOfKind(std::uint32_t kind) {
+    return 1u + (kind - kPairedBox) / kFootprintPairedRows;
+}
+inline constexpr std::uint32_t RowsOfKind(std::uint32_t kind) {
+    return 1u + (kind - kPairedBox) % kFootprintPairedRows;
+}
+static_assert(PairsOfKind(PairedKind(2, 3)) == 2 && RowsOfKind(PairedKind(2, 3)) == 3);
 
 // One byte per sample count while a pixel averages at most 255 samples, two beyond.
 inline std::size_t SampleBytes(std::uint32_t count) {

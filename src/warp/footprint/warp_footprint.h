@@ -14,11 +14,11 @@ namespace qor {
 //
 // Per PGU pixel one footprint record, in the order of the output image: its kind, the box of input
 // pixels the pixel's samples read (as a move from the last box) and, for every input pixel of the
-// box, row after row, how many of them read it (footprint_records.h). Boxes of up to four input
-// pixels a side whose input pixels are each read by at most 255 samples are gathered two input
-// pixels at a time by vector operations; all others one by one. The records take at most
-// kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp allocates in
-// every Run anyway.
+// box, how many of them read it (footprint_records.h). Boxes of up to four input pixels a side
+// whose input pixels are each read by at most 255 samples are gathered by vector operations, two
+// input pixels of a row or four of two rows at a time; all others one by one. The records take at
+// most kFootprintMostBytesPerPixel per PGU pixel on average, what the straightforward warp
+// allocates in every Run anyway.
 inline constexpr std::size_t kFootprintMostBytesPerPixel = 24;
 inline constexpr std::uint32_t kFootprintMostSamples = 0xFFFFu;
 inline constexpr std::uint32_t kFootprintMostBoxSide = 0xFFu;

@@ -62,6 +62,24 @@
 //   PixelPairs(p)                          PixelPairs(p, p + 3): reads p[0] to p[6]
 //   WidenedBytePairs(p)                    lane k (p[2k], p[2k + 1]), k 0 to 3; reads p[0] to p[7]
 //   SpreadLane<k>(v)                       lane k of v in every lane
+//   RowPairBytes(p, q, pairs)              the twelve bytes at p and at q (four RGB pixels of two
+//                                          input rows) byte by byte as pairs: pairs[k] lane j
+//                                          (p[4k + j], q[4k + j]), k 0 to 2; reads p[0] to p[15]
+//                                          and q[0] to q[15]
+//   SpreadOverChannels(v, spread)          lane k of v beside each byte of pixel k of four RGB
+//                                          pixels: spread[0] (v0, v0, v0, v1), spread[1] (v1, v1,
+//                                          v2, v2), spread[2] (v2, v3, v3, v3)
+//   ByteSumsOfHalves(p)                    lanes 0 and 2 the sums of p[0] to p[7] and of p[8] to
+//                                          p[15], lanes 1 and 3 zero
+//   ChannelSumsAndCount(sums, halves)      of the sums of the twelve bytes of four RGB pixels
+//                                          (sums[k] lane j that of byte 4k + j), the red, green
+//                                          and blue ones added up in lanes 0 to 2, and lane 0 plus
+//                                          lane 2 of halves in lane 3
+//
+// For the prefix sums of input columns:
+//   FourPixels(p, fourth, pixels)          the four RGB pixels from p, pixel k's channels in
+//                                          lanes 0 to 2 of pixels[k] (k 0 to 3) and `fourth`
+//                                          in lane 3; reads p[0] to p[11] (any address)
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
 #include "warp/fast/vector/lanes_sse2.h"

@@ -369,4 +369,42 @@ template <int kLane> Int4 SpreadLane(Int4 v) {
     return SplatInt(v.lane[kLane]);
 }
 
+// For the prefix sums of input columns: four neighbouring RGB pixels as lanes.
+
+inline void FourPixels(const std::uint8_t* p, std::uint16_t fourth, Int4* pixels) {
+    for (int k = 0; k < 4; ++k) {
+        pixels[k] = {{p[3 * k], p[3 * k + 1], p[3 * k + 2], fourth}};
+    }
+}
+
+inline void RowPairBytes(const std::uint8_t* p, const std::uint8_t* q, Int4 (&pairs)[3]) {
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 4; ++j) {
+            pairs[k].lane[j] = p[4 * k + j] | std::uint32_t{q[4 * k + j]} << 16;
+        }
+    }
+}
+
+inline void SpreadOverChannels(Int4 v, Int4 (&spread)[3]) {
+    for (int k = 0; k < 12; ++k) {
+        spread[k / 4].lane[k % 4] = v.lane[k / 3];
+    }
+}
+
+inline Int4 ByteSumsOfHalves(const std::uint8_t* p) {
+    Int4 r = {{0, 0, 0, 0}};
+    for (int k = 0; k < 16; ++k) {
+        r.lane[2 * (k / 8)] += p[k];
+    }
+    return r;
+}
+
+inline Int4 ChannelSumsAndCount(const Int4 (&sums)[3], Int4 halves) {
+    Int4 r = {{0, 0, 0, halves.lane[0] + halves.lane[2]}};
+    for (int k = 0; k < 12; ++k) {
+        r.lane[k % 3] += sums[k / 4].lane[k % 4];
+    }
+    return r;
+}
+
 } // namespace qor::lanes_portable

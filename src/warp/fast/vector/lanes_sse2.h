@@ -274,4 +274,57 @@ template <int kLane> Int4 SpreadLane(Int4 v) {
     return _mm_shuffle_epi32(v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
 }
 
+// For the prefix sums of input columns: four neighbouring RGB pixels as lanes.
+
+inline void FourPixels(const std::uint8_t* p, std::uint16_t fourth, Int4* pixels) {
+    const __m128i zero = _mm_setzero_si128();
+    // Bytes 0 to 7 and 4 to 11 as 16-bit halves: pixels 0 and 1 from the first, 2 and 3 from the
+    // second.
+    const __m128i low =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i high =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4)), zero);
+    const auto unit = static_cast<short>(fourth);
+    pixels[0] = _mm_insert_epi16(_mm_unpacklo_epi16(low, zero), unit, 6);
+    pixels[1] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(low, 6), zero), unit, 6);
+    pixels[2] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(high, 4), zero), unit, 6);
+    pixels[3] = _mm_insert_epi16(_mm_unpacklo_epi16(_mm_srli_si128(high, 10), zero), unit, 6);
+}
+
+inline void RowPairBytes(const std::uint8_t* p, const std::uint8_t* q, Int4 (&pairs)[3]) {
+    const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_unpacklo_epi8(upper, lower);
+    pairs[0] = _mm_unpacklo_epi8(first, zero);
+    pairs[1] = _mm_unpackhi_epi8(first, zero);
+    pairs[2] = _mm_unpacklo_epi8(_mm_unpackhi_epi8(upper, lower), zero);
+}
+
+inline void SpreadOverChannels(Int4 v, Int4 (&spread)[3]) {
+    spread[0] = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0));
+    spread[1] = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1));
+    spread[2] = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2));
+}
+
+inline Int4 ByteSumsOfHalves(const std::uint8_t* p) {
+    return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+inline Int4 ChannelSumsAndCount(const Int4 (&sums)[3], Int4 halves) {
+    const __m128i a = sums[0]; // r0 g0 b0 r1
+    const __m128i b = sums[1]; // g1 b1 r2 g2
+    const __m128i c = sums[2]; // b2 r3 g3 b3
+    // (a0 + c1 + b2, a1 + c2 + b0, a2 + c3 + b1, -), then a3, b3 and c0 added to the first three.
+    const __m128i most =
+        _mm_add_epi32(_mm_add_epi32(a, _mm_shuffle_epi32(c, _MM_SHUFFLE(0, 3, 2, 1))),
+                      _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 0, 2)));
+    const __m128 rest = _mm_shuffle_ps(_mm_castsi128_ps(_mm_unpackhi_epi32(a, b)),
+                                       _mm_castsi128_ps(c), _MM_SHUFFLE(0, 0, 3, 2));
+    const __m128 channels = _mm_castsi128_ps(_mm_add_epi32(most, _mm_castps_si128(rest)));
+    const __m128 count = _mm_castsi128_ps(_mm_add_epi32(halves, _mm_srli_si128(halves, 8)));
+    const __m128 blueAndCount = _mm_shuffle_ps(channels, count, _MM_SHUFFLE(0, 0, 2, 2));
+    return _mm_castps_si128(_mm_shuffle_ps(channels, blueAndCount, _MM_SHUFFLE(2, 0, 1, 0)));
+}
+
 } // namespace qor::lanes_sse2
