@@ -474,6 +474,34 @@ class RecordLayout {
     } columnBoxes_; // the held boxes that fit a column pair
 };
 
+// The walk through every column of samples: each pixel's box and counts, under "Nearest" its first
+// five samples only. Built, or why not.
+FootprintBuild WalkBoxes(const WarpInputs& inputs, const SampleRows& rows, bool limitToFive,
+                         PixelInBuild* pixels, OutgrownCounts& outgrown, bool& allHeld) {
+    FullPixels full;
+    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    const SampleRunWalker walker(inputs, rows);
+    BoxWalk boxWalk{rows, pixels, limitToFive ? &full : nullptr, outgrown};
+    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
+        return outgrown.OutOfMemory() ? FootprintBuild::OutOfMemory : FootprintBuild::DoesNotFit;
+    }
+    allHeld = boxWalk.allHeld;
+    return FootprintBuild::Built;
+}
+
+// Every outgrown pixel's counts, where the layout placed them.
+void WriteOutgrown(const OutgrownCounts& outgrown, const PixelInBuild* pixels,
+                   const RecordPlace* places, std::uint8_t* records) {
+    for (std::size_t k = 0; k < outgrown.Pixels(); ++k) {
+        const std::size_t pixel = outgrown.PixelAt(k);
+        const PixelInBuild& p = pixels[pixel];
+        outgrown.Write(pixel, {p.x0, p.y0, p.width, p.height}, SampleBytes(p.count),
+                       records + places[pixel].samplesAt);
+    }
+}
+
 } // namespace
 
 FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algorithm) {
@@ -487,17 +515,13 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!pixels || !BuildSampleRows(inputs, rows)) {
         return FootprintBuild::OutOfMemory;
     }
-    const SampleRunWalker walker(inputs, rows);
-    const bool limitToFive = TakesFirstSamplesOnly(algorithm);
-    FullPixels full;
-    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
-        return FootprintBuild::OutOfMemory;
-    }
     // The outgrown boxes hold at most as many input pixels as the records may take bytes.
     OutgrownCounts outgrown(pixelCount, kFootprintMostBytesPerPixel * pixelCount);
-    BoxWalk boxWalk{rows, pixels.get(), limitToFive ? &full : nullptr, outgrown};
-    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
-        return outgrown.OutOfMemory() ? FootprintBuild::OutOfMemory : FootprintBuild::DoesNotFit;
+    bool allHeld = true;
+    const FootprintBuild walked =
+        WalkBoxes(inputs, rows, TakesFirstSamplesOnly(algorithm), pixels.get(), outgrown, allHeld);
+    if (walked != FootprintBuild::Built) {
+        return walked;
     }
 
     // The records' size, then the records, in the order of the output image.
@@ -510,20 +534,14 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     const auto recordBytes = static_cast<std::size_t>(bytes);
     std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
     std::unique_ptr<RecordPlace[]> places;
-    if (!boxWalk.allHeld) {
+    if (!allHeld) {
         places.reset(new (std::nothrow) RecordPlace[pixelCount]);
     }
-    if (!records || (!boxWalk.allHeld && !places)) {
+    if (!records || (!allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
     layout.Lay(records.get(), places.get());
-    // Every outgrown pixel's counts, where the layout placed them.
-    for (std::size_t k = 0; k < outgrown.Pixels(); ++k) {
-        const std::size_t pixel = outgrown.PixelAt(k);
-        const PixelInBuild& p = pixels[pixel];
-        outgrown.Write(pixel, {p.x0, p.y0, p.width, p.height}, SampleBytes(p.count),
-                       records.get() + places[pixel].samplesAt);
-    }
+    WriteOutgrown(outgrown, pixels.get(), places.get(), records.get());
 
     inputWidth_ = inputs.inputWidth;
     records_ = std::move(records);
