@@ -1,6 +1,7 @@
 #include "warp/fast/group_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qor {
 namespace {
@@ -88,8 +89,12 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
         const std::uint32_t usedLanes = std::min(count - base, 4u);
         // Lanes beyond the group repeat its last weight.
         alignas(16) float weights[4];
-        for (std::uint32_t k = 0; k < 4u; ++k) {
-            weights[k] = tx[base + std::min(k, usedLanes - 1u)];
+        if (usedLanes == 4u) {
+            std::memcpy(weights, tx + base, sizeof weights);
+        } else {
+            for (std::uint32_t k = 0; k < 4u; ++k) {
+                weights[k] = tx[base + std::min(k, usedLanes - 1u)];
+            }
         }
         MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, usedLanes,
                              lines + base);
