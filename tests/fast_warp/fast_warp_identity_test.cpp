@@ -381,6 +381,20 @@ TEST(FastWarpIdentity, GroupsSpreadingOverManyColumns) {
     }
 }
 
+// Inputs more than twice as wide as the PGU: a few sample columns read each input column, so the
+// columns of two neighbouring input columns go through a cell as one group, across smooth,
+// jittered, leaning and upright cells, through stretches, outside the PGU and up to the input's
+// last column, whose sums are built on their own.
+TEST(FastWarpIdentity, GroupsOnTwoInputColumns) {
+    std::uint32_t seed = 1000;
+    for (const GridKind kind : {GridKind::Smooth, GridKind::Flipped, GridKind::Upright,
+                                GridKind::Outside, GridKind::Sheared, GridKind::ShearedUpright}) {
+        ExpectIdentical({60, 200, 150, 50, 9, 7, kind, ++seed}, true);
+        ExpectIdentical({48, 160, 201, 40, 33, 9, kind, ++seed});
+        ExpectIdentical({37, 90, 333, 90, 3, 2, kind, ++seed});
+    }
+}
+
 // An input one or two rows high under a tall PGU: more than 2^15 samples of each column read one
 // input row, so a run's prefix sums take the wide product, also where groups of columns go up a
 // cell together in rows of ten samples, and the sums after such a run start the next one.
@@ -391,6 +405,17 @@ TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
     ExpectIdentical({6, 6600, 2, 2, 3, 2, GridKind::Smooth, 513});
     // Blocks of input columns read together, the last one ending at the input's last column.
     ExpectIdentical({40, 3400, 11, 1, 5, 3, GridKind::Upright, 514});
+}
+
+// Inputs far taller than a column's samples: the samples read every few input rows (more of them
+// than a walk down the input asks for ahead), and only those rows go into the tables of an input
+// column; inputs whose last block of columns ends at their last column, and inputs too narrow for
+// a block.
+TEST(FastWarpIdentity, InputRowsTheSamplesSkip) {
+    ExpectIdentical({40, 12, 37, 700, 5, 4, GridKind::Smooth, 515}, true);
+    ExpectIdentical({23, 9, 6, 1000, 3, 3, GridKind::Upright, 516});
+    ExpectIdentical({64, 10, 130, 2000, 9, 3, GridKind::Flipped, 517});
+    ExpectIdentical({30, 11, 3, 900, 4, 2, GridKind::Smooth, 518});
 }
 
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".

@@ -76,6 +76,8 @@ void BuildPrefix(const SampleRows& rows, const WarpInputs& in, std::uint32_t fir
             RunSums& sums = tables[c * capacity + r];
             StoreQuad(&sums.before, total[c]);
             StoreQuad(&sums.pixel, pixels[c]);
+        }
+        for (std::uint32_t c = 0; c < kColumns; ++c) {
             total[c] = lanes::Add(total[c], kShortRuns ? TimesFewPixels(pixels[c], samples)
                                                        : TimesPixel(pixels[c], samples));
         }

@@ -9,6 +9,7 @@
 #include "warp/fast/finished_columns.h"
 #include "warp/fast/group_lines.h"
 #include "warp/fast/lockstep.h"
+#include "warp/fast/nearest_walk.h"
 #include "warp/fast/pixel_sums.h"
 #include "warp/fast/sample_lattice.h"
 #include "warp/reference_warp.h"
@@ -25,33 +26,46 @@ namespace {
 constexpr std::uint64_t kReferenceBytesPerPixel = 32;
 
 // Neighbouring columns (up to kCapacity, about as many as sample columns read one input column
-// at 1:1) that read the same input column between the same two grid columns.
+// at 1:1, or two where the input is twice as wide) that read one input column, or two neighbouring
+// ones, between the same two grid columns.
 struct ColumnGroup {
     static constexpr std::uint32_t kCapacity = kLockstepMembers;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 };
 
-// All the neighbouring columns that read the same input column between the same two grid columns
-// (up to kCapacity of them), as they come; they go through the cells in groups as even as can be:
-// 13 columns as 7 and 6 rather than 12 and 1, since a column on its own searches every row.
+// All the neighbouring columns that read one input column, or two neighbouring ones whose prefix
+// sums are at hand together, between the same two grid columns (up to kCapacity of them), as they
+// come; they go through the cells in groups as even as can be: 13 columns as 7 and 6 rather than
+// 12 and 1, since a column on its own searches every row.
 struct ColumnRun {
     static constexpr std::uint32_t kCapacity = 4 * ColumnGroup::kCapacity;
     SampleColumn columns[kCapacity];
     std::uint32_t count = 0;
 
-    bool Takes(const SampleColumn& column) const {
+    // `pairs`: whether the input column after the run's first may join it.
+    bool Takes(const SampleColumn& column, bool pairs) const {
         return count < kCapacity && column.regular &&
-               (count == 0 || (column.ix == columns[0].ix && column.c0 == columns[0].c0 &&
-                               column.c1 == columns[0].c1));
+               (count == 0 || ((column.ix == columns[0].ix || (pairs && Pairs(column))) &&
+                               column.c0 == columns[0].c0 && column.c1 == columns[0].c1));
+    }
+
+  private:
+    // A column of the next input column joins a run of at most half a group's columns of the
+    // first, as long as the run stays one group: where a few sample columns read each input
+    // column, as from an input wider than the PGU, or where a grid column cuts the run short.
+    bool Pairs(const SampleColumn& column) const {
+        return column.ix == columns[0].ix + 1u && count < ColumnGroup::kCapacity &&
+               (columns[count - 1u].ix != columns[0].ix || count <= ColumnGroup::kCapacity / 2u);
     }
 };
 
 // The pieces of a column's segment [first, end) through a grid cell, in sample order, each the
 // samples in one destination column: samples Begin() to End() - 1, in column Column(), from row
-// FirstRow() to LastRow(). A piece ends at the X line's next boundary, which is found one piece
-// ahead, with the rows on either side of it (a piece's last and the next one's first) from one
-// vector evaluation, so that its search need not wait for the piece.
+// FirstRow() on (under "Bilinear"; "Nearest" walks its own, fast/nearest_walk). A piece ends at the
+// X line's next boundary, which is found one piece ahead, with the rows on either side of it (a
+// piece's last and the next one's first) from one vector evaluation, so that its search need not
+// wait for the piece.
 class ColumnPieces {
   public:
     ColumnPieces(const AxisLine& x, const AxisLine& y, const float* ty, std::uint32_t first,
@@ -67,7 +81,6 @@ class ColumnPieces {
     std::uint32_t End() const { return pieceEnd_; }
     std::uint32_t Column() const { return column_; }
     std::uint32_t FirstRow() const { return firstRow_; }
-    std::uint32_t LastRow() const { return around_.before; }
     bool IsLast() const { return pieceEnd_ == end_; }
 
     // On to the next piece; not after the last.
@@ -118,6 +131,7 @@ struct FastWarp {
     CellCorners* corners;       // per row segment
     FourCells* cells;           // made of the corners, per four row segments
     SegmentLines* columnLines;  // a column's, per row segment
+    bool narrowInputColumns;    // kInputColumns or more input columns per engine column
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
@@ -130,7 +144,7 @@ struct FastWarp {
     void Column(const SampleColumn& column) {
         if (limitToFiveSamples && columnPixels.ix != column.ix) {
             SelectColumnPixels(columnPixels, rows, in, column.ix);
-            firstSamples = FirstSamplesOfColumn();
+            nearest = NearestTargetOfColumn();
         }
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
@@ -177,75 +191,6 @@ struct FastWarp {
         return corners[&segment - rows.segments.get()];
     }
 
-    // Where the Y line of the segment [first, end) reaches each row after its first: the first
-    // sample of the row.
-    struct RowStarts {
-        const AxisLine& line;
-        const float* ty;
-        std::uint32_t first;
-        std::uint32_t end;
-        // The line's factors, kept by value: the tallies' stores cannot alias them.
-        float d;
-        float l;
-        float scale;
-        // The linear estimate of where row r starts: base + r x samplesPerUnit.
-        double base;
-        double samplesPerUnit;
-        double lowest;
-        double highest;
-
-        RowStarts(const AxisLine& y, const float* t, std::uint32_t f, std::uint32_t e)
-            : line(y), ty(t), first(f), end(e), d(y.d), l(y.l), scale(y.scale),
-              base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
-              samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
-
-        // Where row r is estimated to start, and the boundary its first sample passes, for a row
-        // after the line's first, rising (kRising) or falling. A step of one row keeps the
-        // boundary exact (a whole number and a half) and moves the estimate, only ever a guess.
-        struct Cursor {
-            double estimate;
-            float target;
-        };
-
-        template <bool kRising> Cursor CursorAt(std::uint32_t row) const {
-            // Rows stay below 2^21 (and the row before row 0, -1, wraps to the largest value):
-            // they convert as signed 32-bit integers, without widening.
-            const auto signedRow = static_cast<std::int32_t>(row);
-            assert(signedRow >= -1 && signedRow < (1 << 21));
-            return {base + static_cast<double>(signedRow) * samplesPerUnit,
-                    static_cast<float>(signedRow) + (kRising ? -0.5f : 0.5f)};
-        }
-
-        template <bool kRising> void Step(Cursor& cursor) const {
-            cursor.estimate += kRising ? samplesPerUnit : -samplesPerUnit;
-            cursor.target += kRising ? 1.0f : -1.0f;
-        }
-
-        // For a row after the line's first and up to its last (a piece's rows lie between).
-        template <bool kRising> std::uint32_t Into(std::uint32_t row) const {
-            return Into<kRising>(CursorAt<kRising>(row));
-        }
-
-        template <bool kRising> std::uint32_t Into(const Cursor& cursor) const {
-            const double estimate = cursor.estimate;
-            const float target = cursor.target;
-            if (estimate > lowest && estimate < highest) {
-                // Nearly always the sample after the estimate is the first past the boundary.
-                const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-                const float here = (d * ty[guess] + l) * scale;
-                const float previous = (d * ty[guess - 1u] + l) * scale;
-                if (kRising ? here >= target && previous < target
-                            : here < target && !(previous < target)) {
-                    return guess;
-                }
-            }
-            // The row whose boundary this is.
-            const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
-            return Boundary(line, ty, first, end,
-                            kRising ? row - line.firstCategory : line.firstCategory - row);
-        }
-    };
-
     // Follows a column through one grid cell run by run: a run ends where the destination column
     // or row changes.
     void FollowSegment(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
@@ -263,12 +208,15 @@ struct FastWarp {
             RunsSampleBySample(lineX, lineY, first, end);
             return;
         }
+        if (limitToFiveSamples) {
+            FollowNearestSegment(nearest, lineX, lineY, first, end);
+            return;
+        }
         // Pieces of one destination column, each cut into runs of one destination row.
-        const RowStarts crossings(lineY, ty, first, end);
         for (ColumnPieces piece(lineX, lineY, ty, first, end);; piece.Next()) {
             if (piece.End() > piece.Begin() && piece.Column() < axes.ColumnCount()) {
-                ColumnPiece(lineY, crossings, first, end, piece.Begin(), piece.End(),
-                            piece.Column(), piece.FirstRow(), piece.LastRow());
+                ColumnPiece(lineY, first, end, piece.Begin(), piece.End(), piece.Column(),
+                            piece.FirstRow());
             }
             if (piece.IsLast()) {
                 return;
@@ -299,18 +247,71 @@ struct FastWarp {
             Column(group.columns[0]);
             return;
         }
-        if (prefix.ix != group.columns[0].ix) {
-            SelectColumnPrefix(prefix, rows, in, group.columns[0].ix);
+        const std::uint32_t ix = group.columns[0].ix;
+        SelectPrefix(ix);
+        // The members reading the next input column come after those of the first.
+        std::uint32_t firstCount = 0;
+        while (firstCount < group.count && group.columns[firstCount].ix == ix) {
+            ++firstCount;
         }
+        PrefixTables tables[kInputColumns] = {TablesOf(prefix), TablesOf(prefix)};
+        if (firstCount != group.count) {
+            if (!AtHand(ix + 1u)) {
+                // The next column's sums are not built with the first's: each column on its own.
+                Group(Part(group, 0, firstCount));
+                Group(Part(group, firstCount, group.count));
+                return;
+            }
+            SelectPrefix(ix + 1u);
+            tables[1] = TablesOf(prefix);
+        }
+        const std::uint32_t second = ((1u << group.count) - 1u) & ~((1u << firstCount) - 1u);
         for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
             if (segment.r1 > segment.r0) {
-                GroupSegment(group, segment); // the others' samples are all dropped (see Column)
+                // The others' samples are all dropped (see Column).
+                GroupSegment(group, segment, tables, second);
             }
         }
     }
 
-    void GroupSegment(const ColumnGroup& group, const RowSegment& segment) {
+    // Whether the prefix sums of input column ix were built with those selected.
+    bool AtHand(std::uint32_t ix) const { return ix - prefix.block.firstIx < prefix.block.count; }
+
+    // Whether a run of columns starting on input column ix may take the next column too: where
+    // the input has at least two columns per engine column (the sample columns of two neighbouring
+    // input columns then mostly reach one or two engine columns, as the steady run wants), and the
+    // next column's sums are at hand with ix's, or ix's are not, so that a block of columns will be
+    // built from ix on.
+    bool PairsAfter(std::uint32_t ix) const {
+        return narrowInputColumns && (AtHand(ix + 1u) || !AtHand(ix));
+    }
+
+    void SelectPrefix(std::uint32_t ix) {
+        if (prefix.ix != ix) {
+            SelectColumnPrefix(prefix, rows, in, ix);
+        }
+    }
+
+    // Members begin to end - 1 of a group.
+    static ColumnGroup Part(const ColumnGroup& group, std::uint32_t begin, std::uint32_t end) {
+        ColumnGroup part;
+        std::copy(group.columns + begin, group.columns + end, part.columns);
+        part.count = end - begin;
+        return part;
+    }
+
+    // The group's members on their own through one segment, each with its input column's sums.
+    void FollowEachMember(const ColumnGroup& group, const SegmentLines* lines, std::uint32_t first,
+                          std::uint32_t end) {
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            SelectPrefix(group.columns[member].ix);
+            FollowSegment(lines[member].x, lines[member].y, first, end);
+        }
+    }
+
+    void GroupSegment(const ColumnGroup& group, const RowSegment& segment,
+                      const PrefixTables* tables, std::uint32_t second) {
         const std::uint32_t first = segment.first;
         const std::uint32_t end = segment.end;
         SegmentLines lines[ColumnGroup::kCapacity];
@@ -329,35 +330,21 @@ struct FastWarp {
                        l.x.changes + std::uint64_t{l.y.changes} < end - first;
         }
         if (!together) {
-            for (std::uint32_t member = 0; member < group.count; ++member) {
-                FollowSegment(lines[member].x, lines[member].y, first, end);
-            }
+            FollowEachMember(group, lines, first, end);
             return;
         }
-        const LockstepGroup lockstep{lines, group.count, first, end};
-        const LockstepTarget target{rows.ty.get(), &prefix, &sums, axes.ColumnCount(),
-                                    axes.RowCount()};
+        const LockstepGroup lockstep{lines, group.count, first, end, second};
+        const LockstepTarget target{rows.ty.get(), {tables[0], tables[1]}, prefix.shortRuns,
+                                    &sums,         axes.ColumnCount(),     axes.RowCount()};
         if (!AddLockstep(lockstep, target)) {
-            for (std::uint32_t member = 0; member < group.count; ++member) {
-                FollowSegment(lines[member].x, lines[member].y, first, end);
-            }
+            FollowEachMember(group, lines, first, end);
         }
     }
 
     // Samples j to pieceEnd - 1 of the segment [first, end), all in destination column ox, from
-    // row oy to row lastY. Under "Nearest" the rows whose pixels already hold five samples are
-    // passed over without a search.
-    void ColumnPiece(const AxisLine& lineY, const RowStarts& crossings, std::uint32_t first,
-                     std::uint32_t end, std::uint32_t j, std::uint32_t pieceEnd, std::uint32_t ox,
-                     std::uint32_t oy, std::uint32_t lastY) {
-        if (limitToFiveSamples) {
-            if (lineY.rising) {
-                NearestPiece<true>(crossings, j, pieceEnd, ox, oy, lastY);
-            } else {
-                NearestPiece<false>(crossings, j, pieceEnd, ox, oy, lastY);
-            }
-            return;
-        }
+    // row oy on, under "Bilinear".
+    void ColumnPiece(const AxisLine& lineY, std::uint32_t first, std::uint32_t end, std::uint32_t j,
+                     std::uint32_t pieceEnd, std::uint32_t ox, std::uint32_t oy) {
         const float* ty = rows.ty.get();
         const std::size_t columnStart = ColumnStart(sums, ox);
         std::uint32_t passedY = lineY.rising ? oy - lineY.firstCategory : lineY.firstCategory - oy;
@@ -377,153 +364,17 @@ struct FastWarp {
         }
     }
 
-    // Under "Nearest": what a pixel's first samples are read from and added to, as plain pointers
-    // that a fill loop keeps at hand.
-    struct FirstSamples {
-        FiveTally* tallies;
-        std::uint64_t* complete;
-        const std::uint64_t* pixelOfRun; // the input column's
-        const SampleRun* sampleRuns;
-        const InputRowRun* runs;
-
-        // The samples the pixel holds.
-        std::uint32_t Held(std::size_t pixel) const {
-            return static_cast<std::uint32_t>(tallies[pixel] >> kFiveCountShift);
-        }
-
-        // Samples first to end - 1, read from the table of the input column, to the pixel as far
-        // as it still takes them. Samples on one input row read the same pixel: a run's share is
-        // one product (no packed channel passes 5 x 255).
-        void Add(std::uint32_t first, std::uint32_t end, std::size_t pixel) const {
-            const std::uint64_t before = tallies[pixel];
-            const auto held = static_cast<std::uint32_t>(before >> kFiveCountShift);
-            const std::uint32_t stop = std::min(end, first + (kNearestSampleLimit - held));
-            if (stop <= first) {
-                return;
-            }
-            const std::uint32_t taken = stop - first;
-            std::uint32_t run = sampleRuns[first].run;
-            const SampleRun last = sampleRuns[stop - 1u];
-            const std::uint32_t lastRun = last.run;
-            std::uint64_t total = 0;
-            if (lastRun - run <= 1u) [[likely]] {
-                // Nearly always: on one input row, or on two, the last place + 1 of them on the
-                // second (on one, the difference of the two pixels is 0). The packed sums are
-                // exact modulo 2^64, whatever the sign of that difference.
-                const std::uint64_t pixel0 = pixelOfRun[run];
-                total = taken * pixel0 +
-                        (last.place + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
-            } else {
-                std::uint32_t position = first;
-                for (;;) {
-                    const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
-                    total += inRun * pixelOfRun[run];
-                    position += inRun;
-                    if (position == stop) {
-                        break;
-                    }
-                    ++run;
-                }
-            }
-            tallies[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
-            MarkComplete(complete, pixel, held + taken == 5);
-        }
-    };
-
-    FirstSamples FirstSamplesOfColumn() const {
-        return {sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
-                rows.sampleRuns.get(), rows.inputRowRuns.get()};
+    NearestTarget NearestTargetOfColumn() const {
+        return {{sums.fiveTallies.get(), sums.complete.get(), columnPixels.pixel,
+                 rows.sampleRuns.get(), rows.inputRowRuns.get()},
+                &sums,
+                rows.ty.get(),
+                axes.ColumnCount(),
+                axes.RowCount()};
     }
 
-    // Under "Nearest", those of the input column selected last.
-    FirstSamples firstSamples{};
-
-    // Under "Nearest", a rising (kRising) or falling line through samples j to pieceEnd - 1 of the
-    // segment [first, end), all in destination column ox, from row oy to row lastY: row by row,
-    // each pixel that still takes samples gets the first ones of its run; rows whose pixels hold
-    // five already are passed over. Rows from H on lie outside: a rising piece may leave the PGU, a
-    // falling one come into it from above.
-    template <bool kRising>
-    void NearestPiece(const RowStarts& crossings, std::uint32_t j, std::uint32_t pieceEnd,
-                      std::uint32_t ox, std::uint32_t oy, std::uint32_t lastY) {
-        const std::uint32_t outside = axes.RowCount();
-        if (kRising ? oy >= outside : lastY >= outside) {
-            return;
-        }
-        if (kRising && lastY >= outside) {
-            // The samples from row H on are dropped: the piece ends where they start.
-            pieceEnd = crossings.Into<kRising>(outside);
-            lastY = outside - 1u;
-        }
-        const FirstSamples fill = firstSamples;
-        const std::size_t columnStart = ColumnStart(sums, ox);
-        const NearestRows<kRising> piece{fill, crossings, columnStart, columnStart + lastY,
-                                         pieceEnd};
-        std::size_t tally = columnStart + std::min(oy, outside - 1u);
-        std::uint32_t start = j; // the piece's first sample in row oy
-        // A falling piece may come into the PGU from above. A pixel holds five samples exactly
-        // when it is marked complete.
-        bool passOver = (!kRising && oy >= outside) || fill.Held(tally) == kNearestSampleLimit;
-        for (;; passOver = true) {
-            if (passOver) {
-                tally = piece.NextOpen(tally, start);
-                if (tally == kNoTally) {
-                    return;
-                }
-            }
-            tally = piece.FillOpenRows(tally, start);
-            if (tally == kNoTally) {
-                return;
-            }
-        }
-    }
-
-    // The rows of one piece under "Nearest", a rising (kRising) or falling line in the column whose
-    // tallies start at columnStart, its last row's tally lastTally, its samples ending at pieceEnd.
-    template <bool kRising> struct NearestRows {
-        const FirstSamples& fill;
-        const RowStarts& crossings;
-        std::size_t columnStart;
-        std::size_t lastTally;
-        std::uint32_t pieceEnd;
-
-        // From a pixel that holds its five samples on to the next of the piece that still takes
-        // samples (kNoTally when none does), `start` moved on to that pixel's first sample.
-        std::size_t NextOpen(std::size_t tally, std::uint32_t& start) const {
-            tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
-                            : PreviousIncomplete(fill.complete, tally, lastTally);
-            if (tally != kNoTally) {
-                const auto row = static_cast<std::uint32_t>(tally - columnStart);
-                start = std::max(start, crossings.Into<kRising>(row));
-            }
-            return tally;
-        }
-
-        // Rows whose pixels take samples, one after the other from the pixel of `tally`, whose
-        // first sample is `start`: where the next row starts is estimated a row on from the last.
-        // Returns the first pixel met that holds its five samples (with `start` its first sample),
-        // or kNoTally once the piece's last row is filled.
-        std::size_t FillOpenRows(std::size_t tally, std::uint32_t& start) const {
-            const auto row = static_cast<std::uint32_t>(tally - columnStart);
-            RowStarts::Cursor after = crossings.CursorAt<kRising>(kRising ? row + 1u : row - 1u);
-            for (;;) {
-                // Where the row ends: the piece's last sample is in the last row.
-                const bool last = tally == lastTally;
-                const std::uint32_t next =
-                    !last ? std::max(start, crossings.Into<kRising>(after)) : pieceEnd;
-                fill.Add(start, std::min(pieceEnd, next), tally);
-                if (last) {
-                    return kNoTally;
-                }
-                tally = kRising ? tally + 1u : tally - 1u;
-                crossings.Step<kRising>(after);
-                start = next;
-                if (fill.Held(tally) == kNearestSampleLimit) {
-                    return tally;
-                }
-            }
-        }
-    };
+    // Under "Nearest", where the samples of the input column selected last go.
+    NearestTarget nearest{};
 
     // A segment crossing more pixels than it has samples: each sample's destination on its own.
     void RunsSampleBySample(const AxisLine& lineX, const AxisLine& lineY, std::uint32_t first,
@@ -543,7 +394,7 @@ struct FastWarp {
         if (limitToFiveSamples) {
             // At most five samples, read from the table of the input column; no count can come
             // near the spill limit.
-            firstSamples.Add(first, end, pixel);
+            nearest.fill.Add(first, end, pixel);
             return;
         }
         while (end - first > kLongestRun) {
@@ -643,10 +494,13 @@ void SweepSampleColumns(FastWarp& warp, const FinishedColumns& finished, std::ui
             gridColumn = column.c0;
             WriteAverages(warp.sums, FinishedBefore(finished, gridColumn, warp.axes), output);
         }
-        if (!warp.limitToFiveSamples && !run.Takes(column)) {
+        // The run's first column decides whether the next input column may join it.
+        const bool pairs =
+            !warp.limitToFiveSamples && run.count != 0 && warp.PairsAfter(run.columns[0].ix);
+        if (!warp.limitToFiveSamples && !run.Takes(column, pairs)) {
             followRun();
         }
-        if (!warp.limitToFiveSamples && run.Takes(column)) {
+        if (!warp.limitToFiveSamples && run.Takes(column, pairs)) {
             run.columns[run.count++] = column;
         } else {
             warp.Column(column);
@@ -673,7 +527,8 @@ std::uint32_t WarpByRuns(const WarpInputs& inputs, std::int32_t algorithm, std::
                   memory.columnPixels,
                   memory.corners.get(),
                   memory.cells.get(),
-                  memory.columnLines.get()};
+                  memory.columnLines.get(),
+                  std::uint64_t{kInputColumns} * axes.ColumnCount() <= inputs.inputWidth};
     SweepSampleColumns(warp, finished, output);
     WriteAverages(memory.sums, axes.ColumnCount(), output);
     return 0;

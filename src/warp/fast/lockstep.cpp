@@ -67,17 +67,20 @@ lanes::Int4 Times(lanes::Int4 run, lanes::Int4 factor) {
 }
 
 // Which slot each member is in, kept three ways that change together: the slot of each member, the
-// members of each slot as a mask and as a count, and the mask of the slots that hold members.
-class MemberSlots {
+// members of each slot as a mask and as a count per input column, and the mask of the slots that
+// hold members; of a group reading kColumns input columns.
+template <std::uint32_t kColumns> class MemberSlots {
   public:
-    // Every member in the slot of its first destination column, counted from `xLow`; once, before
-    // any other use.
-    void Place(const SegmentLines* lines, std::uint32_t count, std::uint32_t xLow) {
+    // Every member in the slot of its first destination column, counted from `xLow`, the members
+    // of `second` reading the group's second input column; once, before any other use.
+    void Place(const SegmentLines* lines, std::uint32_t count, std::uint32_t xLow,
+               std::uint32_t second) {
         assert(occupied_ == 0);
+        second_ = second;
         for (std::uint32_t member = 0; member < count; ++member) {
             const std::uint32_t slot = lines[member].x.firstCategory - xLow;
             slotOf_[member] = slot;
-            ++membersIn_[slot];
+            ++membersIn_[ColumnOf(member)][slot];
             slotMembers_[slot] |= 1u << member;
             occupied_ |= 1u << slot;
         }
@@ -85,64 +88,103 @@ class MemberSlots {
 
     std::uint32_t SlotOf(std::uint32_t member) const { return slotOf_[member]; }
     std::uint32_t MemberMask(std::uint32_t slot) const { return slotMembers_[slot]; }
-    lanes::Int4 FactorOf(std::uint32_t slot) const { return Factor(membersIn_[slot]); }
+    // The members of the slot that read input column `column` (0 the group's first, 1 its second).
+    std::uint32_t MemberMask(std::uint32_t slot, std::uint32_t column) const {
+        return slotMembers_[slot] & ColumnMask(column);
+    }
+    lanes::Int4 FactorOf(std::uint32_t slot, std::uint32_t column) const {
+        return Factor(membersIn_[column][slot]);
+    }
     std::uint32_t Occupied() const { return occupied_; }
+    // The input column a member reads: 0 the group's first, 1 its second.
+    std::uint32_t ColumnOf(std::uint32_t member) const {
+        return kColumns == 1 ? 0u : (second_ >> member) & 1u;
+    }
+    std::uint32_t ColumnMask(std::uint32_t column) const {
+        return kColumns == 1 ? ~0u : column != 0 ? second_ : ~second_;
+    }
 
-    // The member leaves its slot for `slot`; returns the slot it left.
-    std::uint32_t Move(std::uint32_t member, std::uint32_t slot) {
+    // The member, which reads input column `column`, leaves its slot for `slot`; returns the slot
+    // it left.
+    std::uint32_t Move(std::uint32_t member, std::uint32_t column, std::uint32_t slot) {
         const std::uint32_t bit = 1u << member;
         const std::uint32_t old = slotOf_[member];
+        assert(column == ColumnOf(member));
         slotMembers_[old] &= ~bit;
-        if (--membersIn_[old] == 0) {
+        --membersIn_[column][old];
+        if (slotMembers_[old] == 0) {
             occupied_ &= ~(1u << old);
         }
         slotOf_[member] = slot;
         slotMembers_[slot] |= bit;
-        ++membersIn_[slot];
+        ++membersIn_[column][slot];
         occupied_ |= 1u << slot;
         return old;
     }
 
-    // The steady run's two neighbouring slots, `low` and the one after, whose member counts it
-    // keeps in registers while members move between them; the table's counts and mask of those two
-    // slots are out of date until the pair is handed back.
+    // The steady run's two neighbouring slots, `low` and the one after, whose member counts per
+    // input column it keeps in registers while members move between them; the table's counts and
+    // mask of those two slots are out of date until the pair is handed back.
     struct Pair {
         std::uint32_t low;
-        std::uint32_t lowCount;
-        std::uint32_t highCount;
+        std::uint32_t lowCount[kColumns];
+        std::uint32_t highCount[kColumns];
+
+        // Whether the low (high) slot holds no member.
+        bool LowEmpty() const { return Empty(lowCount); }
+        bool HighEmpty() const { return Empty(highCount); }
+
+      private:
+        static bool Empty(const std::uint32_t* counts) {
+            std::uint32_t members = 0;
+            for (std::uint32_t column = 0; column < kColumns; ++column) {
+                members += counts[column];
+            }
+            return members == 0;
+        }
     };
 
-    Pair TakePair(std::uint32_t low) const { return {low, membersIn_[low], membersIn_[low + 1u]}; }
+    Pair TakePair(std::uint32_t low) const {
+        Pair pair{low, {}, {}};
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            pair.lowCount[column] = membersIn_[column][low];
+            pair.highCount[column] = membersIn_[column][low + 1u];
+        }
+        return pair;
+    }
 
-    // The member moves to the other slot of the pair.
-    void MoveInPair(Pair& pair, std::uint32_t member, std::uint32_t slot) {
+    // The member, which reads input column `column`, moves to the other slot of the pair.
+    void MoveInPair(Pair& pair, std::uint32_t member, std::uint32_t column, std::uint32_t slot) {
         const std::uint32_t bit = 1u << member;
-        assert(slot - pair.low <= 1u && slotOf_[member] != slot);
+        assert(slot - pair.low <= 1u && slotOf_[member] != slot && column == ColumnOf(member));
         slotMembers_[slotOf_[member]] &= ~bit;
         slotMembers_[slot] |= bit;
         slotOf_[member] = slot;
         if (slot == pair.low) {
-            ++pair.lowCount;
-            --pair.highCount;
+            ++pair.lowCount[column];
+            --pair.highCount[column];
         } else {
-            --pair.lowCount;
-            ++pair.highCount;
+            --pair.lowCount[column];
+            ++pair.highCount[column];
         }
     }
 
     // The pair's counts back in the table; the pair held every member.
     void HandBack(const Pair& pair) {
-        membersIn_[pair.low] = pair.lowCount;
-        membersIn_[pair.low + 1u] = pair.highCount;
-        occupied_ = (pair.lowCount != 0 ? 1u << pair.low : 0u) |
-                    (pair.highCount != 0 ? kPairHighSlot << pair.low : 0u);
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            membersIn_[column][pair.low] = pair.lowCount[column];
+            membersIn_[column][pair.low + 1u] = pair.highCount[column];
+        }
+        occupied_ = (slotMembers_[pair.low] != 0 ? 1u << pair.low : 0u) |
+                    (slotMembers_[pair.low + 1u] != 0 ? kPairHighSlot << pair.low : 0u);
     }
 
   private:
     std::uint32_t slotOf_[kLockstepMembers];
-    std::uint32_t membersIn_[kSlots]{};
+    std::uint32_t membersIn_[kColumns][kSlots]{};
     std::uint32_t slotMembers_[kSlots]{};
     std::uint32_t occupied_ = 0;
+    std::uint32_t second_ = 0;
 };
 
 // What each slot's next run differs from its member count times the step since the previous
@@ -180,11 +222,13 @@ class SlotCorrections {
     std::uint32_t mask_ = 0;
 };
 
-// A change of one member's destination column within the segment.
+// A change of one member's destination column within the segment, in 8 bytes, so that the list
+// of them moves a change at a time.
+static_assert(kLockstepMembers <= 256u && kSlots <= 256u);
 struct ColumnChange {
     std::uint32_t sample; // the first sample in the new column
-    std::uint32_t member;
-    std::uint32_t slot; // of the new column
+    std::uint8_t member;
+    std::uint8_t slot; // of the new column
     bool done;
 };
 
@@ -219,8 +263,9 @@ class ColumnChanges {
                 }
                 order[kept] = member;
                 kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{Boundary(line, ty, segment, passed), member,
-                                          line.CategoryAfter(passed) - xLow, false};
+                const ColumnChange change{
+                    Boundary(line, ty, segment, passed), static_cast<std::uint8_t>(member),
+                    static_cast<std::uint8_t>(line.CategoryAfter(passed) - xLow), false};
                 // Behind every change of a later sample, ahead of none of the same sample.
                 std::uint32_t at = changeCount++;
                 assert(changeCount <= kMostChanges);
@@ -411,41 +456,51 @@ template <bool kRising> class MemberLines {
     std::uint32_t everyMember_ = 0;
 };
 
+// The prefix sums of each of a group's kColumns input columns at one sample, or their steps
+// between two.
+template <std::uint32_t kColumns> struct ColumnSums { lanes::Int4 of[kColumns]; };
+
 // The previous boundary every slot's run starts from unless corrected: its sample and the prefix
 // sums there, which move on together.
-struct PreviousBoundary {
-    lanes::Int4 sums;
+template <std::uint32_t kColumns> struct PreviousBoundary {
+    ColumnSums<kColumns> sums;
     std::uint32_t sample;
 
-    // The prefix sums' step from here to `reached`, the sums at `at`, which becomes the previous
+    // The prefix sums' steps from here to `reached`, the sums at `at`, which becomes the previous
     // boundary.
-    lanes::Int4 StepTo(lanes::Int4 reached, std::uint32_t at) {
-        const lanes::Int4 step = lanes::Subtract(reached, sums);
+    ColumnSums<kColumns> StepTo(const ColumnSums<kColumns>& reached, std::uint32_t at) {
+        ColumnSums<kColumns> steps;
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            steps.of[column] = lanes::Subtract(reached.of[column], sums.of[column]);
+        }
         sums = reached;
         sample = at;
-        return step;
+        return steps;
     }
 };
 
-// The members go up (kRising) or down the rows of the segment together. All read the same input
-// column, so what a destination pixel gathers from several members is a sum of prefix-sum
-// differences, and only where each member crosses each row boundary matters, not the order. Members
-// in the same destination column share a slot. At a row boundary that every member crosses at the
-// same sample, a slot adds its member count times the difference between the prefix sums there and
-// at the previous boundary; what differs from that (members that crossed the previous boundary
-// elsewhere, or changed destination column on the way) the slot keeps as its correction. A member
-// changing destination column closes its part in the old slot and opens it in the new one at that
-// sample.
+// The members go up (kRising) or down the rows of the segment together. All read one input column
+// or one of two neighbouring ones, so what a destination pixel gathers from several members is a
+// sum of prefix-sum differences, and only where each member crosses each row boundary matters, not
+// the order. Members in the same destination column share a slot. At a row boundary that every
+// member crosses at the same sample, a slot adds, per input column, its member count there times
+// the difference between that column's prefix sums there and at the previous boundary; what differs
+// from that (members that crossed the previous boundary elsewhere, or changed destination column on
+// the way) the slot keeps as its correction. A member changing destination column closes its part
+// in the old slot and opens it in the new one at that sample.
 //
 // Nearly always every member crosses a row boundary at the same sample. Lines made of the smallest
 // (largest) slope and offset of the members lie below (above) every member's line at every sample,
 // as each rounded operation is monotone in its operands; when the bound line that reaches the
 // boundary last is short of it before the guess and the one that reaches it first is past it at
-// the guess, every member crosses at the guess.
-template <bool kRising> class Lockstep {
+// the guess, every member crosses at the guess. The group reads kColumns input columns.
+template <bool kRising, std::uint32_t kColumns> class Lockstep {
+    using Sums = ColumnSums<kColumns>;
+    using Pair = typename MemberSlots<kColumns>::Pair;
+
   public:
     Lockstep(const LockstepGroup& group, const LockstepTarget& target)
-        : group_(group), target_(target), ty_(target.ty), prefix_(*target.prefix),
+        : group_(group), target_(target), ty_(target.ty), tables_(target.columns),
           first_(group.first), end_(group.end), segment_(group.first, group.end) {}
 
     // False (nothing added) where the members spread over more destination columns than the
@@ -499,8 +554,8 @@ template <bool kRising> class Lockstep {
         }
         lines_.Load(group_.lines, count);
         changes_.Find(group_, ty_, xLow_);
-        previous_ = {PrefixAt(prefix_, first_), first_};
-        slots_.Place(group_.lines, count, xLow_);
+        previous_ = {SumsAt(first_), first_};
+        slots_.Place(group_.lines, count, xLow_, group_.second);
         return true;
     }
 
@@ -522,7 +577,7 @@ template <bool kRising> class Lockstep {
                 do {
                     resume_ = false;
                     const auto from = static_cast<double>(previous_.sample);
-                    const bool shortSteps = prefix_.shortRuns &&
+                    const bool shortSteps = target_.shortRuns &&
                                             SamplesPerRow() < kMostSamplesPerShortRow &&
                                             estimate >= from && estimate < from + kLongestShortStep;
                     row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
@@ -590,9 +645,16 @@ template <bool kRising> class Lockstep {
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
         };
-        MemberSlots::Pair pair = slots_.TakePair(low);
-        lanes::Int4 lowFactor = factorOf(pair.lowCount);
-        lanes::Int4 highFactor = factorOf(pair.highCount);
+        Pair pair = slots_.TakePair(low);
+        lanes::Int4 lowFactor[kColumns];
+        lanes::Int4 highFactor[kColumns];
+        const auto takeFactors = [&] {
+            for (std::uint32_t column = 0; column < kColumns; ++column) {
+                lowFactor[column] = factorOf(pair.lowCount[column]);
+                highFactor[column] = factorOf(pair.highCount[column]);
+            }
+        };
+        takeFactors();
         // What the slots carry into the next row beyond their member counts.
         lanes::Int4 lowCarry = corrections_.Take(low);
         lanes::Int4 highCarry = corrections_.Take(high);
@@ -602,11 +664,13 @@ template <bool kRising> class Lockstep {
         const auto lowestEstimate = static_cast<double>(lowestGuess - 1);
         const auto highestEstimate = static_cast<double>(highestGuess);
         // Local copies: the tallies' stores may alias anything, the locals they cannot.
-        const PrefixTables prefix = TablesOf(prefix_);
-        const auto prefixAt = [&prefix](std::uint32_t j) {
-            return kShortSteps ? PrefixAtInShortRuns(prefix, j) : PrefixAt(prefix, j);
+        PrefixTables tables[kColumns];
+        std::copy(tables_, tables_ + kColumns, tables);
+        const auto prefixAt = [&tables](std::uint32_t column, std::uint32_t j) {
+            return kShortSteps ? PrefixAtInShortRuns(tables[column], j)
+                               : PrefixAt(tables[column], j);
         };
-        PreviousBoundary previous = previous_;
+        PreviousBoundary<kColumns> previous = previous_;
         // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
         // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
@@ -628,23 +692,25 @@ template <bool kRising> class Lockstep {
             if (changes_.FirstPendingSample() < guess) {
                 const bool stays =
                     MoveChangesInPair(guess, pair, lowCarry, highCarry, previous.sums, prefixAt);
-                lowFactor = factorOf(pair.lowCount);
-                highFactor = factorOf(pair.highCount);
+                takeFactors();
                 if (!stays) {
                     break;
                 }
             }
             estimate += samplesPerRow;
             boundary += kBoundaryStep;
-            const lanes::Int4 reached = prefixAt(guess);
-            const lanes::Int4 step = previous.StepTo(reached, guess);
+            Sums reached;
+            for (std::uint32_t column = 0; column < kColumns; ++column) {
+                reached.of[column] = prefixAt(column, guess);
+            }
+            const Sums step = previous.StepTo(reached, guess);
             // The slots' runs end at the guess; an early member's last sample goes to the next row,
             // a late member's first sample of the next row comes to this one.
             lanes::Int4 lowNext = lanes::Zero();
             lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                ShiftNearCrossings(prefix, guess, low, early, late, lowCarry, lowNext);
-                ShiftNearCrossings(prefix, guess, high, early, late, highCarry, highNext);
+                ShiftNearCrossings(tables, guess, low, early, late, lowCarry, lowNext);
+                ShiftNearCrossings(tables, guess, high, early, late, highCarry, highNext);
             }
             const lanes::Int4 lowTotal =
                 AddSteadyRun<kShortSteps>(lowTally, step, lowFactor, lowCarry);
@@ -679,21 +745,25 @@ template <bool kRising> class Lockstep {
         return fits ? low : kNoSlot;
     }
 
-    // One slot's run of the steady run added to its tally: `factor` members times the step, and
-    // its carry. Returns the tally's new total.
+    // One slot's run of the steady run added to its tally: per input column `factor` members times
+    // the step, and its carry. Returns the tally's new total.
     template <bool kShortSteps>
-    static QOR_IN_LINE lanes::Int4 AddSteadyRun(LaneQuad* tally, lanes::Int4 step,
-                                                lanes::Int4 factor, lanes::Int4 carry) {
-        const lanes::Int4 run =
-            kShortSteps ? lanes::MultiplyBySmallFactor(step, factor) : Times(step, factor);
-        const lanes::Int4 total = lanes::Add(LoadQuad(tally), lanes::Add(run, carry));
+    static QOR_IN_LINE lanes::Int4 AddSteadyRun(LaneQuad* tally, const Sums& step,
+                                                const lanes::Int4* factor, lanes::Int4 carry) {
+        lanes::Int4 run = carry;
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            run = lanes::Add(
+                run, kShortSteps ? lanes::MultiplyBySmallFactor(step.of[column], factor[column])
+                                 : Times(step.of[column], factor[column]));
+        }
+        const lanes::Int4 total = lanes::Add(LoadQuad(tally), run);
         StoreQuad(tally, total);
         return total;
     }
 
     // The steady run's slots back to the general path: their counts, and their carries as their
     // corrections.
-    void HandBackPair(const MemberSlots::Pair& pair, lanes::Int4 lowCarry, lanes::Int4 highCarry) {
+    void HandBackPair(const Pair& pair, lanes::Int4 lowCarry, lanes::Int4 highCarry) {
         slots_.HandBack(pair);
         corrections_.Set(pair.low, lowCarry, !IsZero(lowCarry));
         corrections_.Set(pair.low + 1u, highCarry, !IsZero(highCarry));
@@ -714,16 +784,16 @@ template <bool kRising> class Lockstep {
     // The steady run's slot `slot` where some members cross one sample before the guess or one
     // after: its run to the guess takes what it is off by for them now (`carry`), its next row the
     // same the other way (`next`).
-    QOR_IN_LINE void ShiftNearCrossings(const PrefixTables& prefix, std::uint32_t guess,
+    QOR_IN_LINE void ShiftNearCrossings(const PrefixTables* tables, std::uint32_t guess,
                                         std::uint32_t slot, std::uint32_t early, std::uint32_t late,
                                         lanes::Int4& carry, lanes::Int4& next) const {
-        const lanes::Int4 pixelBefore =
-            LoadQuad(&prefix.runs[prefix.sampleRuns[guess - 1u].run].pixel);
-        const lanes::Int4 pixelAt = LoadQuad(&prefix.runs[prefix.sampleRuns[guess].run].pixel);
-        const lanes::Int4 offset =
-            NearOffset(slots_.MemberMask(slot), early, late, pixelBefore, pixelAt);
-        carry = lanes::Add(carry, offset);
-        next = lanes::Subtract(next, offset);
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            const lanes::Int4 offset =
+                NearOffset(slots_.MemberMask(slot, column), early, late,
+                           PixelAt(tables[column], guess - 1u), PixelAt(tables[column], guess));
+            carry = lanes::Add(carry, offset);
+            next = lanes::Subtract(next, offset);
+        }
     }
 
     // The column changes before the guess, each member moving between the steady run's two slots:
@@ -732,9 +802,9 @@ template <bool kRising> class Lockstep {
     // a column on, up or down, where the members have all left the slot behind and its carry is
     // 0).
     template <typename PrefixAtSample>
-    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, MemberSlots::Pair& pair,
-                                       lanes::Int4& lowCarry, lanes::Int4& highCarry,
-                                       lanes::Int4 previous, PrefixAtSample prefixAt) {
+    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, Pair& pair, lanes::Int4& lowCarry,
+                                       lanes::Int4& highCarry, const Sums& previous,
+                                       PrefixAtSample prefixAt) {
         const std::uint32_t low = pair.low;
         // A local index: the slots written below may alias any field of the Lockstep.
         std::uint32_t next = changes_.Next();
@@ -750,13 +820,15 @@ template <bool kRising> class Lockstep {
                 // empty and its carry 0: the steady run resumes with the pair moved.
                 const bool up = change.slot == low + 2u;
                 const bool down = change.slot + 1u == low;
-                resume_ = (up && pair.lowCount == 0 && IsZero(lowCarry)) ||
-                          (down && pair.highCount == 0 && IsZero(highCarry));
+                resume_ = (up && pair.LowEmpty() && IsZero(lowCarry)) ||
+                          (down && pair.HighEmpty() && IsZero(highCarry));
                 resumeLow_ = resume_ ? (up ? low + 1u : low - 1u) : kNoSlot;
                 stays = false;
                 break;
             }
-            const lanes::Int4 moved = lanes::Subtract(prefixAt(change.sample), previous);
+            const std::uint32_t column = slots_.ColumnOf(change.member);
+            const lanes::Int4 moved =
+                lanes::Subtract(prefixAt(column, change.sample), previous.of[column]);
             if (change.slot != low) {
                 lowCarry = lanes::Add(lowCarry, moved);
                 highCarry = lanes::Subtract(highCarry, moved);
@@ -764,7 +836,7 @@ template <bool kRising> class Lockstep {
                 highCarry = lanes::Add(highCarry, moved);
                 lowCarry = lanes::Subtract(lowCarry, moved);
             }
-            slots_.MoveInPair(pair, change.member, change.slot);
+            slots_.MoveInPair(pair, change.member, column, change.slot);
             changes_.MarkSettled(next);
         }
         changes_.SettledBefore(next);
@@ -917,9 +989,10 @@ template <bool kRising> class Lockstep {
             if (change.done || change.sample >= crossingOf(change.member)) {
                 continue;
             }
+            const std::uint32_t column = slots_.ColumnOf(change.member);
             const lanes::Int4 moved =
-                lanes::Subtract(PrefixAt(prefix_, change.sample), previous_.sums);
-            corrections_.Add(slots_.Move(change.member, change.slot), moved);
+                lanes::Subtract(PrefixOf(column, change.sample), previous_.sums.of[column]);
+            corrections_.Add(slots_.Move(change.member, column, change.slot), moved);
             corrections_.Add(change.slot, lanes::Subtract(lanes::Zero(), moved));
             changes_.MarkSettled(e);
         }
@@ -932,14 +1005,40 @@ template <bool kRising> class Lockstep {
         }
     }
 
+    // The prefix sums of input column `column` at sample k.
+    lanes::Int4 PrefixOf(std::uint32_t column, std::uint32_t k) const {
+        return PrefixAt(tables_[column], k);
+    }
+
+    Sums SumsAt(std::uint32_t k) const {
+        Sums sums;
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            sums.of[column] = PrefixOf(column, k);
+        }
+        return sums;
+    }
+
+    // The input pixel sample k reads in the column of `tables`, kCountUnit in the last lane.
+    static lanes::Int4 PixelAt(const PrefixTables& tables, std::uint32_t k) {
+        return LoadQuad(&tables.runs[tables.sampleRuns[k].run].pixel);
+    }
+
+    // A slot's members times the steps of their input columns.
+    lanes::Int4 SlotRun(std::uint32_t slot, const Sums& step) const {
+        lanes::Int4 run = lanes::Zero();
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            run = lanes::Add(run, Times(step.of[column], slots_.FactorOf(slot, column)));
+        }
+        return run;
+    }
+
     // Every member crossed at sample k.
     void FlushAt(std::uint32_t row, std::uint32_t k) {
-        const lanes::Int4 step = previous_.StepTo(PrefixAt(prefix_, k), k);
+        const Sums step = previous_.StepTo(SumsAt(k), k);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            AddRow(slot, row,
-                   lanes::Add(Times(step, slots_.FactorOf(slot)), corrections_.Take(slot)));
+            AddRow(slot, row, lanes::Add(SlotRun(slot, step), corrections_.Take(slot)));
         }
     }
 
@@ -947,33 +1046,38 @@ template <bool kRising> class Lockstep {
     // in FlushSpread, with each slot's distance from the guess made of the two samples' pixels.
     void FlushNear(std::uint32_t row, std::uint32_t guess, std::uint32_t early,
                    std::uint32_t late) {
-        const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
-        const lanes::Int4 pixelBefore = SamplePixel(guess - 1u);
-        const lanes::Int4 pixelAt = SamplePixel(guess);
-        const lanes::Int4 step = previous_.StepTo(atGuess, guess);
+        lanes::Int4 pixelBefore[kInputColumns];
+        lanes::Int4 pixelAt[kInputColumns];
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            pixelBefore[column] = PixelAt(tables_[column], guess - 1u);
+            pixelAt[column] = PixelAt(tables_[column], guess);
+        }
+        const Sums step = previous_.StepTo(SumsAt(guess), guess);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const std::uint32_t inSlot = slots_.MemberMask(slot);
-            const lanes::Int4 offset = NearOffset(inSlot, early, late, pixelBefore, pixelAt);
-            const lanes::Int4 run = lanes::Add(Times(step, slots_.FactorOf(slot)), offset);
+            lanes::Int4 offset = lanes::Zero();
+            for (std::uint32_t column = 0; column < kColumns; ++column) {
+                offset = lanes::Add(offset, NearOffset(slots_.MemberMask(slot, column), early, late,
+                                                       pixelBefore[column], pixelAt[column]));
+            }
+            const lanes::Int4 run = lanes::Add(SlotRun(slot, step), offset);
             AddRow(slot, row, lanes::Add(run, corrections_.Take(slot)));
             corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offset),
-                             (inSlot & (early | late)) != 0);
+                             (slots_.MemberMask(slot) & (early | late)) != 0);
         }
-    }
-
-    // The input pixel sample k reads, kCountUnit in the last lane.
-    lanes::Int4 SamplePixel(std::uint32_t k) const {
-        return LoadQuad(&prefix_.runs[prefix_.sampleRuns[k].run].pixel);
     }
 
     // Each member crossed at its own sample: the slots add the runs to the guess, and each member's
     // distance from it goes into its slot's run now and, the other way, into its correction.
     void FlushSpread(std::uint32_t row, std::uint32_t guess) {
-        const lanes::Int4 atGuess = PrefixAt(prefix_, guess);
-        const lanes::Int4 oneBefore = lanes::Subtract(PrefixAt(prefix_, guess - 1u), atGuess);
-        const lanes::Int4 oneAfter = lanes::Subtract(PrefixAt(prefix_, guess + 1u), atGuess);
+        const Sums atGuess = SumsAt(guess);
+        lanes::Int4 oneBefore[kInputColumns];
+        lanes::Int4 oneAfter[kInputColumns];
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            oneBefore[column] = lanes::Subtract(PrefixOf(column, guess - 1u), atGuess.of[column]);
+            oneAfter[column] = lanes::Subtract(PrefixOf(column, guess + 1u), atGuess.of[column]);
+        }
         lanes::Int4 offsets[kSlots]{};
         std::uint32_t offSlots = 0;
         for (std::uint32_t member = 0; member < group_.count; ++member) {
@@ -981,19 +1085,20 @@ template <bool kRising> class Lockstep {
             if (k == guess) {
                 continue;
             }
-            const lanes::Int4 offset = k == guess - 1u ? oneBefore
-                                       : k == guess + 1u
-                                           ? oneAfter
-                                           : lanes::Subtract(PrefixAt(prefix_, k), atGuess);
+            const std::uint32_t column = slots_.ColumnOf(member);
+            const lanes::Int4 offset =
+                k == guess - 1u   ? oneBefore[column]
+                : k == guess + 1u ? oneAfter[column]
+                                  : lanes::Subtract(PrefixOf(column, k), atGuess.of[column]);
             const std::uint32_t slot = slots_.SlotOf(member);
             offsets[slot] = lanes::Add(offsets[slot], offset);
             offSlots |= 1u << slot;
         }
-        const lanes::Int4 step = previous_.StepTo(atGuess, guess);
+        const Sums step = previous_.StepTo(atGuess, guess);
         for (std::uint32_t slots = slots_.Occupied() | corrections_.Mask(); slots != 0;
              slots &= slots - 1u) {
             const auto slot = static_cast<std::uint32_t>(std::countr_zero(slots));
-            const lanes::Int4 run = lanes::Add(Times(step, slots_.FactorOf(slot)), offsets[slot]);
+            const lanes::Int4 run = lanes::Add(SlotRun(slot, step), offsets[slot]);
             AddRow(slot, row, lanes::Add(run, corrections_.Take(slot)));
             corrections_.Set(slot, lanes::Subtract(lanes::Zero(), offsets[slot]),
                              ((offSlots >> slot) & 1u) != 0);
@@ -1003,7 +1108,7 @@ template <bool kRising> class Lockstep {
     const LockstepGroup& group_;
     const LockstepTarget& target_;
     const float* ty_;
-    const ColumnPrefix& prefix_;
+    const PrefixTables* tables_; // per input column
     std::uint32_t first_;
     std::uint32_t end_;
     SearchedSegment segment_;    // first_ to end_, as boundaries are searched in
@@ -1014,23 +1119,29 @@ template <bool kRising> class Lockstep {
     // Fields without an initial value are set in Prepare before their first use; those that gather
     // start at 0.
     MemberLines<kRising> lines_;
-    MemberSlots slots_;
+    MemberSlots<kColumns> slots_;
     ColumnChanges changes_;
     SlotCorrections corrections_;
     std::uint32_t crossing_[kLockstepMembers];
-    PreviousBoundary previous_;
+    PreviousBoundary<kColumns> previous_;
     std::size_t columnStart_[kSlots];
     bool resume_ = false;               // the steady run stopped only to move its slots on
     std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
 };
 
-bool AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
+template <std::uint32_t kColumns>
+bool AddStretchOf(const LockstepGroup& group, const LockstepTarget& target) {
     if (group.lines[0].y.rising) {
-        Lockstep<true> lockstep(group, target);
+        Lockstep<true, kColumns> lockstep(group, target);
         return lockstep.Add();
     }
-    Lockstep<false> lockstep(group, target);
+    Lockstep<false, kColumns> lockstep(group, target);
     return lockstep.Add();
+}
+
+bool AddStretch(const LockstepGroup& group, const LockstepTarget& target) {
+    return group.second != 0 ? AddStretchOf<kInputColumns>(group, target)
+                             : AddStretchOf<1>(group, target);
 }
 
 // The samples from `first` to the segment's end in stretches, each ending where the next begins.
@@ -1090,7 +1201,8 @@ bool AddLockstep(const LockstepGroup& group, const LockstepTarget& target) {
                              Restricted(group.lines[member].y, target.ty, first, end)};
         }
         // The plan keeps each stretch's members within the slots.
-        [[maybe_unused]] const bool added = AddStretch({lines, group.count, first, end}, target);
+        [[maybe_unused]] const bool added =
+            AddStretch({lines, group.count, first, end, group.second}, target);
         assert(added);
         first = end;
     }

@@ -245,8 +245,9 @@ class RecordLayout {
     void ChooseCommonKind() {
         constexpr std::uint64_t kCommonKindCost = 2;
         constexpr std::uint64_t kOwnKindCost = 8;
-        // A row-paired box gathers its 16 input pixels with the work of about this many pairs.
-        constexpr std::uint64_t kRowPairedCost = 5;
+        // A row-paired box gathers its 16 input pixels in about the time of this many pairs (its
+        // 16 counts read included): measured against 4 x 4 and 2 x 3 paired boxes.
+        constexpr std::uint64_t kRowPairedCost = 7;
         std::uint64_t boxes[kMostPairs][kFootprintPairedRows] = {};
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
             if (pixels_[p].Reached() && !pixels_[p].outgrown) {

@@ -285,6 +285,18 @@ const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixel
     Int4 sums[kPixelsPerStore];
     std::size_t pixel = 0;
     for (; pixel + kPixelsPerStore <= pixels; pixel += kPixelsPerStore) {
+        // Four pixels without samples, as outside a picture shrunk within the PGU, are written 0 at
+        // once. Their four codes are read as one word: a record is at least one byte, and the
+        // records end with kRecordsTail more.
+        std::uint32_t codes;
+        static_assert(kNoSamples == 0 && sizeof codes == kPixelsPerStore &&
+                      kPixelsPerStore <= kRecordsTail);
+        std::memcpy(&codes, record, sizeof codes);
+        if (codes == 0) {
+            std::memset(output + 3 * pixel, 0, 3 * kPixelsPerStore);
+            record += kPixelsPerStore;
+            continue;
+        }
         for (Int4& pixelSums : sums) {
             pixelSums = next();
         }

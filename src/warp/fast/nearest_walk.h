@@ -1,0 +1,85 @@
+#pragma once
+
+#include "warp/fast/axis_line.h"
+#include "warp/fast/pixel_sums.h"
+#include "warp/fast/sample_lattice.h"
+#include "warp/warp_inputs.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace qor {
+
+// Under "Nearest": what a pixel's first samples are read from and added to, as plain pointers
+// that a fill loop keeps at hand.
+struct FirstSamples {
+    FiveTally* tallies;
+    std::uint64_t* complete;
+    const std::uint64_t* pixelOfRun; // the input column's
+    const SampleRun* sampleRuns;
+    const InputRowRun* runs;
+
+    // The samples the pixel holds.
+    std::uint32_t Held(std::size_t pixel) const {
+        return static_cast<std::uint32_t>(tallies[pixel] >> kFiveCountShift);
+    }
+
+    // Samples first to end - 1, read from the table of the input column, to the pixel as far
+    // as it still takes them. Samples on one input row read the same pixel: a run's share is
+    // one product (no packed channel passes 5 x 255).
+    void Add(std::uint32_t first, std::uint32_t end, std::size_t pixel) const {
+        const std::uint64_t before = tallies[pixel];
+        const auto held = static_cast<std::uint32_t>(before >> kFiveCountShift);
+        const std::uint32_t stop = std::min(end, first + (kNearestSampleLimit - held));
+        if (stop <= first) {
+            return;
+        }
+        const std::uint32_t taken = stop - first;
+        std::uint32_t run = sampleRuns[first].run;
+        const SampleRun last = sampleRuns[stop - 1u];
+        const std::uint32_t lastRun = last.run;
+        std::uint64_t total = 0;
+        if (lastRun - run <= 1u) [[likely]] {
+            // Nearly always: on one input row, or on two, the last place + 1 of them on the
+            // second (on one, the difference of the two pixels is 0). The packed sums are
+            // exact modulo 2^64, whatever the sign of that difference.
+            const std::uint64_t pixel0 = pixelOfRun[run];
+            total =
+                taken * pixel0 + (last.place + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
+        } else {
+            std::uint32_t position = first;
+            for (;;) {
+                const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
+                total += inRun * pixelOfRun[run];
+                position += inRun;
+                if (position == stop) {
+                    break;
+                }
+                ++run;
+            }
+        }
+        tallies[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
+        MarkComplete(complete, pixel, held + taken == 5);
+    }
+};
+
+// Where a column's samples go under "Nearest": the input column's first samples, the pixel sums
+// and the engine's column and row counts (W and H along its axes), with the samples' weights
+// across the grid rows.
+struct NearestTarget {
+    FirstSamples fill;
+    const PixelSums* sums;
+    const float* ty;
+    std::uint32_t columnCount;
+    std::uint32_t rowCount;
+};
+
+// A column's samples first to end - 1 through one grid cell, its X and Y lines there (which pass
+// fewer boundaries together than the segment has samples, do not lie wholly outside the PGU, their
+// columns made ready), to the pixels that still take samples: piece by piece of one destination
+// column, in sample order.
+void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
+                          std::uint32_t first, std::uint32_t end);
+
+} // namespace qor
