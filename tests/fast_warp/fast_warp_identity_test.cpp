@@ -407,6 +407,17 @@ TEST(FastWarpIdentity, InputRowsReadByVeryLongRuns) {
     ExpectIdentical({40, 3400, 11, 1, 5, 3, GridKind::Upright, 514});
 }
 
+// Inputs far taller than a column's samples: the samples read every few input rows (more of them
+// than a walk down the input asks for ahead), and only those rows go into the tables of an input
+// column; inputs whose last block of columns ends at their last column, and inputs too narrow for
+// a block.
+TEST(FastWarpIdentity, InputRowsTheSamplesSkip) {
+    ExpectIdentical({40, 12, 37, 700, 5, 4, GridKind::Smooth, 515}, true);
+    ExpectIdentical({23, 9, 6, 1000, 3, 3, GridKind::Upright, 516});
+    ExpectIdentical({64, 10, 130, 2000, 9, 3, GridKind::Flipped, 517});
+    ExpectIdentical({30, 11, 3, 900, 4, 2, GridKind::Smooth, 518});
+}
+
 // Millions of samples on one pixel (and on two): the sums pass 32 bits under "Bilinear".
 TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     ExpectIdentical({290, 300, 7, 5, 2, 2, GridKind::Collapsed, 500}, true);

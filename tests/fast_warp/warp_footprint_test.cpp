@@ -262,6 +262,24 @@ TEST(WarpFootprint, FullPixelsFindTheFirstPixelTakingSamples) {
     }
 }
 
+// A PGU a hundredth of its input's side: each pixel's samples read input pixels a hundred apart,
+// boxes of far more input pixels than the records may hold: under either algorithm nothing is
+// kept.
+TEST(WarpFootprint, BoxesBeyondWhatTheRecordsMayHoldAreNotKept) {
+    for (const std::uint32_t side : {3u, 40u}) {
+        const family::GridCase c{"a hundredth", 4, side, 400, 100 * side, {}, 5, 3};
+        const std::vector<std::uint32_t> grid = family::MakeGrid(c);
+        const std::vector<std::uint8_t> image = RandomImage(c.inputWidth, c.inputHeight, 6);
+        for (const std::int32_t algorithm : {0, 1}) {
+            WarpFootprint footprint;
+            EXPECT_EQ(FootprintBuild::DoesNotFit,
+                      footprint.Build(InputsOf(c, grid, image), algorithm))
+                << side << " rows, algorithm " << algorithm;
+            EXPECT_EQ(0u, footprint.KeptBytes());
+        }
+    }
+}
+
 TEST(WarpFootprint, EmptyPGUKeepsNothing) {
     family::GridCase c{"empty", 0, 20, 5, 5, {}};
     const std::vector<std::uint32_t> grid = family::MakeGrid({"grid", 20, 20, 5, 5, {}});

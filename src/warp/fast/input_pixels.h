@@ -3,6 +3,9 @@
 #include "warp/fast/sample_lattice.h"
 #include "warp/warp_inputs.h"
 
+#include "warp/fast/vector/lanes.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +16,10 @@ namespace qor {
 // kColumnsReadTogether neighbouring input columns at once, row by row: the pixels of one input row
 // share its cache lines, while a column's rows lie a whole input row apart.
 inline constexpr std::uint32_t kColumnsReadTogether = 4;
+
+// A walk down the input asks for the input row this many runs of samples ahead of the one it
+// reads: its rows lie a whole input row apart, one or two cache lines of each read.
+inline constexpr std::uint32_t kInputRunsAhead = 64;
 
 // The built columns: firstIx to firstIx + count - 1.
 struct ColumnBlock {
@@ -71,6 +78,12 @@ void ForEachRunPixel(const SampleRows& rows, const WarpInputs& in, std::uint32_t
     for (std::uint32_t r = 0; r < runCount; ++r) {
         const InputRowRun run = runs[r];
         const std::uint8_t* const row = column + run.iy * rowStride;
+        const std::uint8_t* const ahead =
+            column + runs[std::min(r + kInputRunsAhead, runCount - 1u)].iy * rowStride;
+        // The first and the last byte of the row's pixels (and the byte after them, read with the
+        // last): they may lie on two cache lines.
+        lanes::Prefetch(ahead);
+        lanes::Prefetch(ahead + 3u * kColumns);
         for (std::uint32_t c = 0; c < kColumns; ++c) {
             visit(r, run.end - start, c, PixelBytes(row + 3u * c, last, only));
         }

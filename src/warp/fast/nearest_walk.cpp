@@ -163,8 +163,9 @@ inline constexpr int kXLanes = kBeforeXLane | kAtXLane;
 
 // One segment under "Nearest" whose Y line rises (kRising) or falls, piece by piece of one
 // destination column. Each piece's end (the X line's next boundary) and the rows on either side of
-// it are found one piece ahead, so that the piece need not wait for them; the lines, the segment's
-// bounds and the target are kept by value, at hand for every piece.
+// it are found one piece ahead, so that the piece need not wait for them; the first samples, the
+// segment's bounds and both lines' lanes are kept by value, at hand for every piece (a search's
+// call cannot change them).
 template <bool kRising> class NearestSegment {
   public:
     NearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,

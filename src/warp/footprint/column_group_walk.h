@@ -31,6 +31,7 @@ struct GroupInSegment {
     std::uint32_t first;
     std::uint32_t end;
     std::uint32_t ix;
+    SearchedSegment searched; // [first, end)
     Member members[kMostMembers];
     std::uint32_t count = 0;
     bool rising = true;
@@ -68,10 +69,8 @@ class ColumnGroupWalk {
         SegmentLines lines[kMostMembers];
         MakeGroupLines(frame_.lines, frame_.CornersOf(group.columns[0], segment), segment, tx,
                        group.count, lines);
-        if (!visit.Reaches(WalkFrame::BoxOf(lines, group.count))) {
-            return true;
-        }
-        GroupInSegment inSegment{segment.first, segment.end, group.columns[0].ix, {}};
+        GroupInSegment inSegment{
+            segment.first, segment.end, group.columns[0].ix, {segment.first, segment.end}, {}};
         if (!Join(lines, group.count, inSegment, visit)) {
             return false;
         }
@@ -124,7 +123,7 @@ class ColumnGroupWalk {
             y = std::min(y, axes.majorOutside - 1u);
             for (std::uint32_t k = 0; k < group.count; ++k) {
                 Member& member = group.members[k];
-                member.start = frame_.StartOfRow(*member.major, group.first, group.end, y);
+                member.start = frame_.StartOfRow(*member.major, group.searched, y);
                 member.column.MoveTo(member.start);
             }
         }
@@ -150,17 +149,24 @@ class ColumnGroupWalk {
             const std::uint32_t rowEnd =
                 lastRow && !group.rising
                     ? group.end
-                    : frame_.StartOfRow(*group.members[0].major, group.first, group.end, next);
+                    : frame_.StartOfRow(*group.members[0].major, group.searched, next);
             if (columns.sameStart &&
                 ((lastRow && !group.rising) || AllLeaveAt(rowLines, group, rowEnd, next))) {
                 if (!RowOfOneStart(group, columns, axes, y, rowEnd, visit)) {
                     return false;
                 }
             } else {
-                if (!RowMemberByMember(group, axes, y, lastRow, visit)) {
+                bool sameStart = false;
+                if (!RowMemberByMember(group, axes, y, lastRow, sameStart, visit)) {
                     return false;
                 }
-                columns.Find(group.members, group.count, axes.minorOutside);
+                // Where the members part, the next row goes member by member too, without their
+                // columns.
+                if (sameStart) {
+                    columns.Find(group.members, group.count, axes.minorOutside);
+                } else {
+                    columns.Apart();
+                }
             }
             if (lastRow) {
                 return true;
@@ -219,10 +225,11 @@ class ColumnGroupWalk {
     }
 
     // Row y of every member. Members keeping one destination column through the row are taken
-    // together while they come one after another.
+    // together while they come one after another. sameStart: whether every member's next row
+    // starts at one sample.
     template <class Visit>
     bool RowMemberByMember(GroupInSegment& group, const WalkAxes& axes, std::uint32_t y,
-                           bool lastRow, Visit& visit) const {
+                           bool lastRow, bool& sameStart, Visit& visit) const {
         std::uint32_t rowEnds[kMostMembers];
         bool joined[kMostMembers];
         MembersTogether together;
@@ -256,10 +263,10 @@ class ColumnGroupWalk {
             const AxisLine& lineY = *member.major;
             // Past the last row rising, the line leaves the PGU (or the segment ends); falling, the
             // segment ends.
-            const std::uint32_t rowEnd = lastRow && !lineY.rising
-                                             ? group.end
-                                             : frame_.StartOfRow(lineY, group.first, group.end,
-                                                                 lineY.rising ? y + 1u : y - 1u);
+            const std::uint32_t rowEnd =
+                lastRow && !lineY.rising
+                    ? group.end
+                    : frame_.StartOfRow(lineY, group.searched, lineY.rising ? y + 1u : y - 1u);
             rowEnds[k] = rowEnd;
             joined[k] = rowEnd > member.start && member.ColumnChange() >= rowEnd &&
                         member.Column() < axes.minorOutside;
@@ -277,9 +284,11 @@ class ColumnGroupWalk {
             }
         }
         fits = flush(group.count) && fits;
+        sameStart = true;
         for (std::uint32_t k = 0; k < group.count; ++k) {
             group.members[k].start = rowEnds[k];
             group.members[k].column.MoveTo(rowEnds[k]);
+            sameStart = sameStart && rowEnds[k] == rowEnds[0];
         }
         return fits;
     }

@@ -1,5 +1,6 @@
 #include "warp/footprint/footprint_records.h"
 #include "warp/footprint/full_pixels.h"
+#include "warp/footprint/outgrown_counts.h"
 #include "warp/footprint/sample_run_walker.h"
 #include "warp/footprint/warp_footprint.h"
 
@@ -19,7 +20,7 @@ constexpr std::uint32_t kNoSampleYet = 0xFFFFFFFFu;
 // box's left edge; a later column may reach the pixel from a higher input row, and the box grows
 // up. While the box is at most kFootprintFixedBoxSide on each side and none of its input pixels is
 // read by more than 255 of the pixel's samples (held), their counts are kept here too, row dy and
-// column dx at dy x side + dx: where every pixel is held the first walk is the only one.
+// column dx at dy x side + dx; the counts of the others (outgrown) are kept in OutgrownCounts.
 constexpr std::uint32_t kHeldSide = kFootprintFixedBoxSide;
 struct PixelInBuild {
     std::uint32_t x0;
@@ -27,7 +28,8 @@ struct PixelInBuild {
     std::uint16_t count;
     std::uint8_t width;
     std::uint8_t height;
-    bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale
+    bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale, the
+                   // pixel's counts are in OutgrownCounts
     std::uint8_t counts[kHeldSide * kHeldSide];
 
     bool Reached() const { return width != 0; }
@@ -35,15 +37,15 @@ struct PixelInBuild {
 static_assert(sizeof(PixelInBuild) == 32); // the working bytes per PGU pixel the header names
 static_assert(kFootprintMostBoxSide <= 0xFFu && kFootprintMostSamples <= 0xFFFFu);
 
-// The first walk: each PGU pixel's box and count, and the counts of every held box.
+// The walk: each PGU pixel's box and count, and the counts of its input pixels, in place while
+// the box is held, in `outgrown` once it is not.
 struct BoxWalk {
     const SampleRows& rows;
     PixelInBuild* pixels;
     FullPixels* full; // under "Nearest": the pixels that hold five
+    OutgrownCounts& outgrown;
     bool fits = true;
     bool allHeld = true;
-
-    bool Reaches(const DestinationBox&) const { return true; }
 
     // Under "Nearest", a pixel holding its first five samples takes no more.
     bool Passes(std::size_t pixel) const { return full != nullptr && full->Full(pixel); }
@@ -77,7 +79,7 @@ struct BoxWalk {
                                                       : TakeHeld(p, ix, samples))) {
             return true;
         }
-        auto take = [&](std::uint32_t iy, std::uint64_t taken) { Take(p, ix, iy, taken); };
+        auto take = [&](std::uint32_t iy, std::uint64_t taken) { Take(p, pixel, ix, iy, taken); };
         TakeRows(rows, samples, take);
         return fits;
     }
@@ -149,7 +151,8 @@ struct BoxWalk {
     }
 
     // Samples of input pixel (ix, iy) to the pixel: its box grows to take them.
-    void Take(PixelInBuild& p, std::uint32_t ix, std::uint32_t iy, std::uint64_t samples) {
+    void Take(PixelInBuild& p, std::size_t pixel, std::uint32_t ix, std::uint32_t iy,
+              std::uint64_t samples) {
         if (!p.Reached()) {
             p.x0 = ix;
             p.y0 = iy;
@@ -168,140 +171,44 @@ struct BoxWalk {
             return;
         }
         const std::uint32_t grownUp = p.y0 - y0;
+        std::uint32_t heldY0 = p.y0; // of the held counts' first row
         p.y0 = y0;
         p.width = static_cast<std::uint8_t>(width);
         p.height = static_cast<std::uint8_t>(height);
         p.count = static_cast<std::uint16_t>(count);
-        p.outgrown = p.outgrown || width > kHeldSide || height > kHeldSide;
-        if (p.outgrown) {
-            allHeld = false;
-            return;
+        if (!p.outgrown && width <= kHeldSide && height <= kHeldSide) {
+            if (grownUp > 0) {
+                std::memmove(p.counts + grownUp * kHeldSide, p.counts,
+                             (kHeldSide - grownUp) * kHeldSide);
+                std::memset(p.counts, 0, grownUp * kHeldSide);
+            }
+            heldY0 = y0;
+            std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
+            if (held + samples <= 0xFFu) {
+                held = static_cast<std::uint8_t>(held + samples);
+                return;
+            }
         }
-        if (grownUp > 0) {
-            std::memmove(p.counts + grownUp * kHeldSide, p.counts,
-                         (kHeldSide - grownUp) * kHeldSide);
-            std::memset(p.counts, 0, grownUp * kHeldSide);
-        }
-        std::uint8_t& held = p.counts[(iy - y0) * kHeldSide + (ix - p.x0)];
-        if (held + samples > 0xFFu) {
+        allHeld = false;
+        const OutgrownBox box{p.x0, p.y0, p.width, p.height};
+        if (!p.outgrown) {
+            // The held counts move to the pixel's outgrown counts.
             p.outgrown = true;
-            allHeld = false;
-            return;
+            for (std::uint32_t k = 0; k < kHeldSide * kHeldSide; ++k) {
+                fits = (p.counts[k] == 0 || outgrown.Take(pixel, box, p.x0 + k % kHeldSide,
+                                                          heldY0 + k / kHeldSide, p.counts[k])) &&
+                       fits;
+            }
         }
-        held = static_cast<std::uint8_t>(held + samples);
+        fits = outgrown.Take(pixel, box, ix, iy, static_cast<std::uint32_t>(samples)) && fits;
     }
 };
 
-// The second walk, where some box is not held: the samples of each run reaching such a pixel added
-// into its record, from samplesAt on.
+// Where an outgrown pixel's counts go in its record, from samplesAt on.
 struct RecordPlace {
     std::uint32_t samplesAt;
     std::uint32_t taken;
 };
-
-// Per PGU row, the first and last column of its outgrown pixels (first above last where none is).
-struct OutgrownColumns {
-    std::uint32_t first;
-    std::uint32_t last;
-};
-
-struct FillWalk {
-    const SampleRows& rows;
-    const PixelInBuild* pixels;
-    RecordPlace* places;
-    std::uint8_t* records;
-    bool limitToFive;
-    const OutgrownColumns* outgrown; // per PGU row, or none: every row may hold some
-    std::uint32_t pguWidth;
-    std::uint32_t pguHeight;
-
-    // Whether some outgrown pixel lies in the box.
-    bool Reaches(const DestinationBox& box) const {
-        for (std::uint32_t y = box.y0; y <= box.y1 && y < pguHeight; ++y) {
-            if (outgrown == nullptr ||
-                (outgrown[y].first <= box.x1 && outgrown[y].last >= box.x0)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // A held pixel's record is complete; under "Nearest" so is that of a pixel that took five.
-    bool Passes(std::size_t pixel) const {
-        return !pixels[pixel].outgrown ||
-               (limitToFive && places[pixel].taken >= kNearestSampleLimit);
-    }
-    // Pixel by pixel: the outgrown pixels are few.
-    std::uint32_t FirstTaking(bool alongY, std::uint32_t fixed, std::uint32_t from,
-                              std::uint32_t to, bool rising) const {
-        for (std::uint32_t k = from;; k = rising ? k + 1u : k - 1u) {
-            const std::size_t pixel =
-                alongY ? std::size_t{k} * pguWidth + fixed : std::size_t{fixed} * pguWidth + k;
-            if (!Passes(pixel)) {
-                return k;
-            }
-            if (k == to) {
-                return FullPixels::kNone;
-            }
-        }
-    }
-
-    bool Run(std::size_t pixel, std::uint32_t ix, std::uint32_t first, std::uint32_t end) {
-        if (!pixels[pixel].outgrown) {
-            return true; // its record is complete
-        }
-        if (limitToFive) {
-            end = std::min(end, first + (kNearestSampleLimit - places[pixel].taken));
-            if (end <= first) {
-                return true;
-            }
-        }
-        return Rows(pixel, ix, RowsOfSamples(rows, first, end));
-    }
-
-    bool Rows(std::size_t pixel, std::uint32_t ix, const RowsOfRun& samples) {
-        const PixelInBuild& p = pixels[pixel];
-        if (!p.outgrown) {
-            return true; // its record is complete
-        }
-        RecordPlace& record = places[pixel];
-        auto take = [&](std::uint32_t iy, std::uint64_t taken) {
-            assert(ix >= p.x0 && ix - p.x0 < p.width);
-            assert(iy >= p.y0 && iy - p.y0 < p.height);
-            const std::size_t place = (iy - p.y0) * std::size_t{p.width} + (ix - p.x0);
-            std::uint8_t* at = records + record.samplesAt;
-            if (SampleBytes(p.count) == 1) {
-                at[place] = static_cast<std::uint8_t>(at[place] + taken);
-            } else {
-                std::uint16_t wide;
-                std::memcpy(&wide, at + 2 * place, sizeof wide);
-                wide = static_cast<std::uint16_t>(wide + taken);
-                std::memcpy(at + 2 * place, &wide, sizeof wide);
-            }
-            record.taken += static_cast<std::uint32_t>(taken);
-        };
-        TakeRows(rows, samples, take);
-        assert(record.taken <= p.count);
-        return true;
-    }
-};
-
-// The columns of each PGU row's outgrown pixels, so that the second walk passes over the row
-// segments that reach none; none (every row may hold some) where the memory cannot be had.
-std::unique_ptr<OutgrownColumns[]> FindOutgrown(const PixelInBuild* pixels,
-                                                const WarpInputs& inputs) {
-    std::unique_ptr<OutgrownColumns[]> rows(new (std::nothrow) OutgrownColumns[inputs.pguHeight]);
-    for (std::uint32_t y = 0; rows && y < inputs.pguHeight; ++y) {
-        rows[y] = {~0u, 0};
-        for (std::uint32_t x = 0; x < inputs.pguWidth; ++x) {
-            if (pixels[std::size_t{y} * inputs.pguWidth + x].outgrown) {
-                rows[y].first = std::min(rows[y].first, x);
-                rows[y].last = x;
-            }
-        }
-    }
-    return rows;
-}
 
 // Every held box fits a paired kind and a row-paired box.
 static_assert(kHeldSide <= 2 * kMostPairs && kHeldSide <= kFootprintPairedRows);
@@ -309,7 +216,7 @@ static_assert(kHeldSide <= kRowPairedColumns && kHeldSide <= kRowPairedRows);
 
 // The records of every PGU pixel in the order of the output image: their kinds, their origins as
 // moves where the last origin is near, the counts of every held box; the places of the others'
-// counts for the second walk. Gives the records' bytes; writes them only where `records` is not
+// outgrown counts. Gives the records' bytes; writes them only where `records` is not
 // null. Each record's bytes follow from the box alone, so that sizing and writing agree.
 class RecordLayout {
   public:
@@ -603,6 +510,34 @@ class RecordLayout {
     } columnBoxes_; // the held boxes that fit a column pair
 };
 
+// The walk through every column of samples: each pixel's box and counts, under "Nearest" its first
+// five samples only. Built, or why not.
+FootprintBuild WalkBoxes(const WarpInputs& inputs, const SampleRows& rows, bool limitToFive,
+                         PixelInBuild* pixels, OutgrownCounts& outgrown, bool& allHeld) {
+    FullPixels full;
+    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
+        return FootprintBuild::OutOfMemory;
+    }
+    const SampleRunWalker walker(inputs, rows);
+    BoxWalk boxWalk{rows, pixels, limitToFive ? &full : nullptr, outgrown};
+    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
+        return outgrown.OutOfMemory() ? FootprintBuild::OutOfMemory : FootprintBuild::DoesNotFit;
+    }
+    allHeld = boxWalk.allHeld;
+    return FootprintBuild::Built;
+}
+
+// Every outgrown pixel's counts, where the layout placed them.
+void WriteOutgrown(const OutgrownCounts& outgrown, const PixelInBuild* pixels,
+                   const RecordPlace* places, std::uint8_t* records) {
+    for (std::size_t k = 0; k < outgrown.Pixels(); ++k) {
+        const std::size_t pixel = outgrown.PixelAt(k);
+        const PixelInBuild& p = pixels[pixel];
+        outgrown.Write(pixel, {p.x0, p.y0, p.width, p.height}, SampleBytes(p.count),
+                       records + places[pixel].samplesAt);
+    }
+}
+
 } // namespace
 
 FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algorithm) {
@@ -616,15 +551,13 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!pixels || !BuildSampleRows(inputs, rows)) {
         return FootprintBuild::OutOfMemory;
     }
-    const SampleRunWalker walker(inputs, rows);
-    const bool limitToFive = TakesFirstSamplesOnly(algorithm);
-    FullPixels full;
-    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
-        return FootprintBuild::OutOfMemory;
-    }
-    BoxWalk boxWalk{rows, pixels.get(), limitToFive ? &full : nullptr};
-    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
-        return FootprintBuild::DoesNotFit;
+    // The outgrown boxes hold at most as many input pixels as the records may take bytes.
+    OutgrownCounts outgrown(pixelCount, kFootprintMostBytesPerPixel * pixelCount);
+    bool allHeld = true;
+    const FootprintBuild walked =
+        WalkBoxes(inputs, rows, TakesFirstSamplesOnly(algorithm), pixels.get(), outgrown, allHeld);
+    if (walked != FootprintBuild::Built) {
+        return walked;
     }
 
     // The records' size, then the records, in the order of the output image.
@@ -637,23 +570,14 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     const auto recordBytes = static_cast<std::size_t>(bytes);
     std::unique_ptr<std::uint8_t[]> records(new (std::nothrow) std::uint8_t[recordBytes]());
     std::unique_ptr<RecordPlace[]> places;
-    if (!boxWalk.allHeld) {
+    if (!allHeld) {
         places.reset(new (std::nothrow) RecordPlace[pixelCount]);
     }
-    if (!records || (!boxWalk.allHeld && !places)) {
+    if (!records || (!allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
     layout.Lay(records.get(), places.get());
-    if (!boxWalk.allHeld) {
-        const std::unique_ptr<OutgrownColumns[]> outgrown = FindOutgrown(pixels.get(), inputs);
-        FillWalk fillWalk{rows,        pixels.get(),   places.get(),    records.get(),
-                          limitToFive, outgrown.get(), inputs.pguWidth, inputs.pguHeight};
-        if (limitToFive) {
-            walker.Walk(fillWalk);
-        } else {
-            walker.WalkInGroups(fillWalk);
-        }
-    }
+    WriteOutgrown(outgrown, pixels.get(), places.get(), records.get());
 
     inputWidth_ = inputs.inputWidth;
     records_ = std::move(records);

@@ -85,6 +85,12 @@ struct MemberColumns {
         }
     }
 
+    // The members' rows start at different samples: no columns are known.
+    void Apart() {
+        count = 0;
+        sameStart = false;
+    }
+
     // The same samples of every member, to each destination column of row `row`.
     template <class Visit>
     bool Count(std::size_t row, std::size_t stride, std::uint32_t ix, const RowsOfRun& oneMember,

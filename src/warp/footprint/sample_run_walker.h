@@ -21,9 +21,8 @@ class SampleRunWalker {
 
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
     // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
-    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there)
-    // and for row segments whose destinations lie where !visit.Reaches(box); stops at the first
-    // false.
+    // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there);
+    // stops at the first false.
     template <class Visit> bool Walk(Visit& visit) const {
         const ColumnWalk columnWalk(frame_);
         const float step = std::bit_cast<float>(kSampleStepBits);
@@ -37,8 +36,7 @@ class SampleRunWalker {
                     SegmentLines lines{};
                     MakeGroupLines(frame_.lines, frame_.CornersOf(column, segment), segment,
                                    &column.tx, 1, &lines);
-                    if (visit.Reaches(WalkFrame::BoxOf(&lines, 1)) &&
-                        !columnWalk.Walk(lines, column.ix, segment.first, segment.end, visit)) {
+                    if (!columnWalk.Walk(lines, column.ix, segment.first, segment.end, visit)) {
                         return false;
                     }
                 }

@@ -12,15 +12,6 @@
 
 namespace qor {
 
-// The destination columns x0 to x1 and rows y0 to y1 (categories: W or H beyond the PGU) that
-// some samples of a row segment may reach.
-struct DestinationBox {
-    std::uint32_t x0;
-    std::uint32_t x1;
-    std::uint32_t y0;
-    std::uint32_t y1;
-};
-
 // Which way a walk goes through a row segment: across the destination rows (Y major), or across
 // the destination columns where its columns run along the PGU's rows (X major, a picture turned a
 // quarter). In the walks' code the major line's categories are "rows" and the other's "columns";
@@ -55,31 +46,21 @@ struct WalkFrame {
     // The category after the line's last boundary: that of its last sample.
     static std::uint32_t LastRow(const AxisLine& line) { return line.CategoryAfter(line.changes); }
 
-    // The first sample of the segment [first, end) in row y or past it, in the line's direction.
-    std::uint32_t StartOfRow(const AxisLine& line, std::uint32_t first, std::uint32_t end,
+    // The first sample of the segment in row y or past it, in the line's direction.
+    std::uint32_t StartOfRow(const AxisLine& line, const SearchedSegment& segment,
                              std::uint32_t y) const {
         if (line.rising ? y <= line.firstCategory : y >= line.firstCategory) {
-            return first;
+            return segment.first;
         }
         if (line.rising ? y > LastRow(line) : y < LastRow(line)) {
-            return end;
+            return segment.end;
         }
-        return Boundary(line, ty(), first, end,
+        return Boundary(line, ty(), segment,
                         line.rising ? y - line.firstCategory : line.firstCategory - y);
     }
-
-    // Where the lines of `count` columns through one row segment may take its samples.
-    static DestinationBox BoxOf(const SegmentLines* lines, std::uint32_t count) {
-        DestinationBox box{~0u, 0, ~0u, 0};
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const std::uint32_t xFirst = lines[k].x.firstCategory;
-            const std::uint32_t xLast = LastRow(lines[k].x);
-            const std::uint32_t yFirst = lines[k].y.firstCategory;
-            const std::uint32_t yLast = LastRow(lines[k].y);
-            box = {std::min({box.x0, xFirst, xLast}), std::max({box.x1, xFirst, xLast}),
-                   std::min({box.y0, yFirst, yLast}), std::max({box.y1, yFirst, yLast})};
-        }
-        return box;
+    std::uint32_t StartOfRow(const AxisLine& line, std::uint32_t first, std::uint32_t end,
+                             std::uint32_t y) const {
+        return StartOfRow(line, SearchedSegment{first, end}, y);
     }
 
     // Whether a column's lines keep all its samples of the segment beyond the PGU.

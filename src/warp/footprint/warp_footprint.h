@@ -40,10 +40,11 @@ enum class FootprintBuild {
 class WarpFootprint {
   public:
     // Finds the runs of samples of every column, as the warp does, and records them per PGU pixel:
-    // one walk for each record's box and size that also counts the samples of every box of up to
-    // kFootprintFixedBoxSide input pixels a side, a second one only for the boxes that outgrow
-    // that. Its working memory is 32 bytes per PGU pixel (40 with the second walk; two bits more
-    // under "Nearest") besides the records and the per-sample-row tables. The inputs must have
+    // one walk for each record's box and size that counts the samples of every box, in place for
+    // boxes of up to kFootprintFixedBoxSide input pixels a side, in arrays of their own for the
+    // boxes that outgrow that. Its working memory is 32 bytes per PGU pixel (two bits more under
+    // "Nearest"; where some box outgrows, 12 more and the outgrown counts, at most 144)
+    // besides the records and the per-sample-row tables. The inputs must have
     // passed CheckWarpInputs; the input pixels are not read. On any result but Built the footprint
     // is empty.
     FootprintBuild Build(const WarpInputs& inputs, std::int32_t algorithm);
