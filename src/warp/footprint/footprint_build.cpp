@@ -383,6 +383,9 @@ class RecordLayout {
             at_ += std::size_t{p.width} * p.height * sampleBytes;
             return;
         }
+        if (OnlySized(std::size_t{p.width} * p.height * sampleBytes)) {
+            return;
+        }
         for (std::uint32_t dy = 0; dy < p.height; ++dy) {
             for (std::uint32_t dx = 0; dx < p.width; ++dx) {
                 const std::uint16_t wide = p.counts[dy * kHeldSide + dx];
@@ -411,6 +414,9 @@ class RecordLayout {
             return false;
         }
         PutOrigin(kRowPairedBox, p.x0, top);
+        if (OnlySized(kRowPairedCountBytes)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
             for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
                 Put(HeldCount(p, dx, y));
@@ -432,6 +438,9 @@ class RecordLayout {
             return false;
         }
         PutOrigin(PairedKind(pairs, rows), p.x0, top);
+        if (OnlySized(std::size_t{2} * pairs * rows)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + rows; ++y) {
             for (std::uint32_t dx = 0; dx < 2 * pairs; ++dx) {
                 Put(HeldCount(p, dx, y));
@@ -455,6 +464,9 @@ class RecordLayout {
             return false;
         }
         PutOrigin(kColumnPair, p.x0, top);
+        if (OnlySized(kColumnPairRows)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + kColumnPairRows; ++y) {
             Put(HeldCount(p, 0, y));
         }
@@ -480,6 +492,15 @@ class RecordLayout {
         }
         Put(kind | kFullOrigin);
         PutWord(OriginOf(x, y));
+    }
+
+    // While the records are only sized, a record's counts take their bytes at once.
+    bool OnlySized(std::size_t countBytes) {
+        if (records_ != nullptr) {
+            return false;
+        }
+        at_ += countBytes;
+        return true;
     }
 
     void Put(std::uint32_t byte) {
