@@ -243,14 +243,9 @@ class RecordLayout {
     // more for a record of another kind (a search for its kind) and kCommonKindCost for each
     // record.
     void ChooseCommonKind() {
-        constexpr std::uint64_t kCommonKindCost = 2;
-        constexpr std::uint64_t kOwnKindCost = 8;
-        // A row-paired box gathers its 16 input pixels in about the time of this many pairs (its
-        // 16 counts read included): measured against 4 x 4 and 2 x 3 paired boxes.
-        constexpr std::uint64_t kRowPairedCost = 7;
         std::uint64_t boxes[kMostPairs][kFootprintPairedRows] = {};
         for (std::size_t p = 0; p < std::size_t{in_.pguWidth} * in_.pguHeight; ++p) {
-            if (pixels_[p].Reached() && !pixels_[p].outgrown) {
+            if (IsHeld(pixels_[p])) {
                 ++boxes[PairsOf(pixels_[p]) - 1u][pixels_[p].height - 1u];
                 if (FitsColumnPair(pixels_[p])) {
                     ++(pixels_[p].height == 1 ? columnBoxes_.oneRow : columnBoxes_.twoRows);
@@ -301,8 +296,49 @@ class RecordLayout {
 
     std::uint8_t CommonKind() const { return common_; }
 
+    // The rows the gather asks the cache for ahead (WarpFootprint::rowsAhead_), from how far the
+    // origins of held boxes move from a PGU row to the next in the order of the output image, on
+    // average: where that is kLeastMoveAhead rows or more, the two rows past the common kind's the
+    // way they move (from an input twice the PGU's size), else none.
+    void ChooseRowsAhead(std::int32_t (&rows)[2]) const {
+        std::int64_t moves = 0;
+        std::int64_t pairs = 0;
+        for (std::uint32_t y = 1; y < in_.pguHeight; ++y) {
+            for (std::uint32_t x = 0; x < in_.pguWidth; ++x) {
+                const PixelInBuild& p = pixels_[std::size_t{y} * in_.pguWidth + x];
+                const PixelInBuild& next = pixels_[std::size_t{y - 1u} * in_.pguWidth + x];
+                if (IsHeld(p) && IsHeld(next)) {
+                    moves += std::int64_t{next.y0} - p.y0;
+                    ++pairs;
+                }
+            }
+        }
+        // Rounded to the nearest row, halves away from 0.
+        const std::int64_t half = pairs / 2;
+        const std::int64_t move =
+            pairs == 0 ? 0 : (moves >= 0 ? moves + half : moves - half) / pairs;
+        const auto kindRows =
+            static_cast<std::int32_t>(common_ == kColumnPair     ? kColumnPairRows
+                                      : common_ == kRowPairedBox ? kRowPairedRows
+                                                                 : RowsOfKind(common_));
+        // Where they move by a row or none, the processor's own prefetch keeps up.
+        const bool ahead = move >= kLeastMoveAhead || move <= -kLeastMoveAhead;
+        rows[0] = !ahead ? 0 : move > 0 ? kindRows : -1;
+        rows[1] = !ahead ? 0 : move > 0 ? kindRows + 1 : -2;
+    }
+
   private:
+    static constexpr std::int64_t kLeastMoveAhead = 2;
+    static constexpr std::uint64_t kCommonKindCost = 2;
+    static constexpr std::uint64_t kOwnKindCost = 8;
+    // A row-paired box gathers its 16 input pixels in about the time of this many pairs (its 16
+    // counts read included): measured against 4 x 4 and 2 x 3 paired boxes. It is more than a
+    // paired box of 4 x 3 costs, so that it is the common kind only where some box has 4 rows.
+    static constexpr std::uint64_t kRowPairedCost = 7;
+    static_assert(kRowPairedCost > kMostPairs * (kRowPairedRows - 1));
+
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
+    static bool IsHeld(const PixelInBuild& p) { return p.Reached() && !p.outgrown; }
 
     // A held box in the common kind where it fits, else in its own paired kind or as a column pair;
     // false where none of them keeps its reads within the input image.
@@ -347,6 +383,9 @@ class RecordLayout {
             at_ += std::size_t{p.width} * p.height * sampleBytes;
             return;
         }
+        if (OnlySized(std::size_t{p.width} * p.height * sampleBytes)) {
+            return;
+        }
         for (std::uint32_t dy = 0; dy < p.height; ++dy) {
             for (std::uint32_t dx = 0; dx < p.width; ++dx) {
                 const std::uint16_t wide = p.counts[dy * kHeldSide + dx];
@@ -368,14 +407,16 @@ class RecordLayout {
     // A held box as a row-paired box, its rows added below it or, at the input's last rows, above
     // it; false where its reads would leave the input image.
     bool LayRowPaired(const PixelInBuild& p) {
-        if (in_.inputHeight < kRowPairedRows) {
-            return false;
-        }
+        // The common kind, so some box has kRowPairedRows rows, and the input as many.
+        assert(in_.inputHeight >= kRowPairedRows);
         const std::uint32_t top = std::min(p.y0, in_.inputHeight - kRowPairedRows);
         if (OriginOf(p.x0, top + kRowPairedRows - 1u) + kRowPairReadBytes > inputBytes_) {
             return false;
         }
         PutOrigin(kRowPairedBox, p.x0, top);
+        if (OnlySized(kRowPairedCountBytes)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
             for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
                 Put(HeldCount(p, dx, y));
@@ -397,6 +438,9 @@ class RecordLayout {
             return false;
         }
         PutOrigin(PairedKind(pairs, rows), p.x0, top);
+        if (OnlySized(std::size_t{2} * pairs * rows)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + rows; ++y) {
             for (std::uint32_t dx = 0; dx < 2 * pairs; ++dx) {
                 Put(HeldCount(p, dx, y));
@@ -420,6 +464,9 @@ class RecordLayout {
             return false;
         }
         PutOrigin(kColumnPair, p.x0, top);
+        if (OnlySized(kColumnPairRows)) {
+            return true;
+        }
         for (std::uint32_t y = top; y < top + kColumnPairRows; ++y) {
             Put(HeldCount(p, 0, y));
         }
@@ -445,6 +492,15 @@ class RecordLayout {
         }
         Put(kind | kFullOrigin);
         PutWord(OriginOf(x, y));
+    }
+
+    // While the records are only sized, a record's counts take their bytes at once.
+    bool OnlySized(std::size_t countBytes) {
+        if (records_ != nullptr) {
+            return false;
+        }
+        at_ += countBytes;
+        return true;
     }
 
     void Put(std::uint32_t byte) {
@@ -549,6 +605,7 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     recordBytes_ = recordBytes;
     pixels_ = pixelCount;
     commonKind_ = layout.CommonKind();
+    layout.ChooseRowsAhead(rowsAhead_);
     return FootprintBuild::Built;
 }
 

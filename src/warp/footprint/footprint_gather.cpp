@@ -259,16 +259,30 @@ namespace {
 // The records of `pixels` PGU pixels into the output, four pixels at a time. Most records are of
 // one kind with a move (the kind the build padded the boxes to, kCommon): those take a loop
 // without a search for their kind.
-template <std::uint32_t kCommon>
+template <std::uint32_t kCommon, bool kAsksAhead>
 const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixels,
                                   const std::uint8_t* input, std::size_t rowBytes,
-                                  std::uint8_t* output) {
+                                  const std::int32_t (&rowsAhead)[2], std::uint8_t* output) {
     const std::array<std::ptrdiff_t, kMoveBytes> moves = MoveOffsets(rowBytes);
+    // The rows ahead a few cache lines on from the box, so that the line is there when the next
+    // PGU row reaches it. Only asked for: the address may lie outside the input.
+    constexpr std::ptrdiff_t kLineLead = 512;
+    const std::uintptr_t ahead[2] = {
+        static_cast<std::uintptr_t>(rowsAhead[0] * static_cast<std::ptrdiff_t>(rowBytes) +
+                                    kLineLead),
+        static_cast<std::uintptr_t>(rowsAhead[1] * static_cast<std::ptrdiff_t>(rowBytes) +
+                                    kLineLead)};
     const std::uint8_t* record = records;
     const std::uint8_t* box = input;
     const auto next = [&]() QOR_IN_LINE_LAMBDA {
         if (*record == kCommon) {
             box += moves[record[1]];
+            if constexpr (kAsksAhead) {
+                for (const std::uintptr_t bytes : ahead) {
+                    lanes::Prefetch(reinterpret_cast<const void*>(
+                        reinterpret_cast<std::uintptr_t>(box) + bytes));
+                }
+            }
             const Int4 sums = SumCommonKind<kCommon>(record + 2, box, rowBytes);
             record += 2 + CountBytesOf<kCommon>();
             return sums;
@@ -315,23 +329,25 @@ const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixel
 }
 
 using RecordsGather = const std::uint8_t* (*)(const std::uint8_t*, std::size_t, const std::uint8_t*,
-                                              std::size_t, std::uint8_t*);
+                                              std::size_t, const std::int32_t (&)[2],
+                                              std::uint8_t*);
 
-template <std::uint32_t... K>
+template <bool kAsksAhead, std::uint32_t... K>
 constexpr std::array<RecordsGather, sizeof...(K)>
 MakeRecordsGathers(std::integer_sequence<std::uint32_t, K...>) {
-    return {GatherRecords<kPairedBox + K>...};
+    return {GatherRecords<kPairedBox + K, kAsksAhead>...};
 }
-// By common kind, from kPairedBox on.
-constexpr auto kRecordsGathers =
-    MakeRecordsGathers(std::make_integer_sequence<std::uint32_t, kCommonKinds>());
+// By common kind, from kPairedBox on; without asking for rows ahead, then asking.
+constexpr std::array<RecordsGather, kCommonKinds> kRecordsGathers[2] = {
+    MakeRecordsGathers<false>(std::make_integer_sequence<std::uint32_t, kCommonKinds>()),
+    MakeRecordsGathers<true>(std::make_integer_sequence<std::uint32_t, kCommonKinds>())};
 
 } // namespace
 
 void WarpFootprint::Gather(const std::uint8_t* input, std::uint8_t* output) const {
     assert(Built());
-    const std::uint8_t* end = kRecordsGathers[commonKind_ - kPairedBox](
-        records_.get(), pixels_, input, std::size_t{3} * inputWidth_, output);
+    const std::uint8_t* end = kRecordsGathers[rowsAhead_[0] != 0][commonKind_ - kPairedBox](
+        records_.get(), pixels_, input, std::size_t{3} * inputWidth_, rowsAhead_, output);
     static_cast<void>(end);
     assert(end + kRecordsTail == records_.get() + recordBytes_);
 }
@@ -346,6 +362,8 @@ void WarpFootprint::Clear() noexcept {
     pixels_ = 0;
     inputWidth_ = 0;
     commonKind_ = kPairedBox;
+    rowsAhead_[0] = 0;
+    rowsAhead_[1] = 0;
 }
 
 } // namespace qor

@@ -64,6 +64,10 @@ class WarpFootprint {
     std::unique_ptr<std::uint8_t[]> records_;
     std::size_t recordBytes_ = 0;
     std::uint8_t commonKind_ = 1; // the kind most records take, read in the gather's own loop
+    // The input rows, from the origin of each record of the common kind, that the next PGU row's
+    // boxes read and this one's do not: the gather asks the cache for them while it gathers this
+    // row (0 and 0: none).
+    std::int32_t rowsAhead_[2] = {0, 0};
 };
 
 } // namespace qor
