@@ -554,22 +554,19 @@ template <bool kRising> class MemberLines {
     bool BoundsHold(const float* ty, std::uint32_t k) const {
         alignas(16) float bounds[4];
         lanes::StoreFloats(bounds, bounds_.Values(ty, k));
+        std::uint32_t outside = 0;
         for (std::uint32_t sample = 0; sample < 2u; ++sample) {
             const lanes::Float4 weight = lanes::SplatFloat(ty[k - 1u + sample]);
+            const lanes::Float4 lower = lanes::SplatFloat(bounds[2u * sample]);
+            const lanes::Float4 upper = lanes::SplatFloat(bounds[2u * sample + 1u]);
             for (std::uint32_t v = 0; v < kVectors; ++v) {
                 const lanes::Float4 y = lanes::Multiply(
                     lanes::Add(lanes::Multiply(slopes_[v], weight), offsets_[v]), scale_);
-                const bool above =
-                    lanes::SignBits(lanes::LessThan(y, lanes::SplatFloat(bounds[2u * sample]))) ==
-                    0;
-                const bool below = lanes::SignBits(lanes::LessThan(
-                                       lanes::SplatFloat(bounds[2u * sample + 1u]), y)) == 0;
-                if (!above || !below) {
-                    return false;
-                }
+                outside |= lanes::SignBits(lanes::LessThan(y, lower)) |
+                           lanes::SignBits(lanes::LessThan(upper, y));
             }
         }
-        return true;
+        return outside == 0;
     }
 
     BoundLines<kRising> bounds_;
