@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QOR_OUT_OF_LINE __attribute__((noinline))
@@ -394,31 +393,45 @@ template <bool kRising> class BoundLines {
   public:
     BoundLines() = default;
 
-    // Of the members' lines (`slopes`, `offsets`, kPaddedLanes of them, those past the group
-    // repeating a member, and the common `scale`) over the weights `tFirst` to `tLast`, which
-    // hold every weight of the stretch between them. The ends are the members' own values there,
-    // in plain loops the compiler takes a vector at a time.
-    BoundLines(const float* slopes, const float* offsets, float scale, float tFirst, float tLast) {
-        float lowA = std::numeric_limits<float>::infinity();
-        float lowB = lowA;
-        float highA = -lowA;
-        float highB = -lowA;
-        float slopeMost = 0.0f;
-        float offsetMost = 0.0f;
-        for (std::uint32_t lane = 0; lane < kPaddedLanes; ++lane) {
-            const float a = (slopes[lane] * tFirst + offsets[lane]) * scale;
-            const float b = (slopes[lane] * tLast + offsets[lane]) * scale;
-            lowA = std::min(lowA, a);
-            lowB = std::min(lowB, b);
-            highA = std::max(highA, a);
-            highB = std::max(highB, b);
-            slopeMost = std::max(slopeMost, std::abs(slopes[lane]));
-            offsetMost = std::max(offsetMost, std::abs(offsets[lane]));
+    // Of the members' lines (their slopes and offsets four to a vector, lanes past the group
+    // repeating a member, and the common `scale`) over the weights `tFirst` to `tLast`, which hold
+    // every weight of the stretch between them. The chords' ends are the members' own values
+    // there.
+    BoundLines(const lanes::Float4* slopes, const lanes::Float4* offsets, float scale, float tFirst,
+               float tLast) {
+        const lanes::Float4 factor = lanes::SplatFloat(scale);
+        const lanes::Float4 weightA = lanes::SplatFloat(tFirst);
+        const lanes::Float4 weightB = lanes::SplatFloat(tLast);
+        const auto valueAt = [&](std::uint32_t v, lanes::Float4 weight) {
+            return lanes::Multiply(lanes::Add(lanes::Multiply(slopes[v], weight), offsets[v]),
+                                   factor);
+        };
+        lanes::Float4 lowA = valueAt(0, weightA);
+        lanes::Float4 lowB = valueAt(0, weightB);
+        lanes::Float4 highA = lowA;
+        lanes::Float4 highB = lowB;
+        lanes::Float4 slopeLow = slopes[0];
+        lanes::Float4 slopeHigh = slopeLow;
+        lanes::Float4 offsetLow = offsets[0];
+        lanes::Float4 offsetHigh = offsetLow;
+        for (std::uint32_t v = 1; v < kVectors; ++v) {
+            const lanes::Float4 a = valueAt(v, weightA);
+            const lanes::Float4 b = valueAt(v, weightB);
+            lowA = lanes::Smaller(lowA, a);
+            lowB = lanes::Smaller(lowB, b);
+            highA = lanes::Larger(highA, a);
+            highB = lanes::Larger(highB, b);
+            slopeLow = lanes::Smaller(slopeLow, slopes[v]);
+            slopeHigh = lanes::Larger(slopeHigh, slopes[v]);
+            offsetLow = lanes::Smaller(offsetLow, offsets[v]);
+            offsetHigh = lanes::Larger(offsetHigh, offsets[v]);
         }
+        const float slopeMost = std::max(-LowestLane(slopeLow), HighestLane(slopeHigh));
+        const float offsetMost = std::max(-LowestLane(offsetLow), HighestLane(offsetHigh));
+        const Chord low = ChordOf(LowestLane(lowA), LowestLane(lowB), tFirst, tLast);
+        const Chord high = ChordOf(HighestLane(highA), HighestLane(highB), tFirst, tLast);
         const double s = std::abs(double{scale});
         const double reach = std::max(std::abs(double{tFirst}), std::abs(double{tLast}));
-        const Chord low = ChordOf(lowA, lowB, tFirst, tLast);
-        const Chord high = ChordOf(highA, highB, tFirst, tLast);
         const double magnitude = s * Magnitude(slopeMost, offsetMost, reach) +
                                  std::max(Magnitude(low.slope, low.offset, reach),
                                           Magnitude(high.slope, high.offset, reach));
@@ -455,6 +468,18 @@ template <bool kRising> class BoundLines {
         double offset;
     };
 
+    static float LowestLane(lanes::Float4 v) {
+        alignas(16) float lane[4];
+        lanes::StoreFloats(lane, v);
+        return std::min({lane[0], lane[1], lane[2], lane[3]});
+    }
+
+    static float HighestLane(lanes::Float4 v) {
+        alignas(16) float lane[4];
+        lanes::StoreFloats(lane, v);
+        return std::max({lane[0], lane[1], lane[2], lane[3]});
+    }
+
     static double Magnitude(double slope, double offset, double reach) {
         return std::abs(slope) * reach + std::abs(offset);
     }
@@ -483,13 +508,13 @@ template <bool kRising> class MemberLines {
             slopes[lane] = y.d;
             offsets[lane] = y.l;
         }
-        assert(WeightsBetweenEnds(ty, first, end));
-        bounds_ = BoundLines<kRising>(slopes, offsets, lines[0].y.scale, ty[first], ty[end - 1u]);
         scale_ = lanes::SplatFloat(lines[0].y.scale);
         for (std::uint32_t v = 0; v < kVectors; ++v) {
             slopes_[v] = lanes::LoadFloats(slopes + 4u * v);
             offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
         }
+        assert(WeightsBetweenEnds(ty, first, end));
+        bounds_ = BoundLines<kRising>(slopes_, offsets_, lines[0].y.scale, ty[first], ty[end - 1u]);
         everyMember_ = (1u << count) - 1u;
     }
 
@@ -529,22 +554,19 @@ template <bool kRising> class MemberLines {
     bool BoundsHold(const float* ty, std::uint32_t k) const {
         alignas(16) float bounds[4];
         lanes::StoreFloats(bounds, bounds_.Values(ty, k));
+        std::uint32_t outside = 0;
         for (std::uint32_t sample = 0; sample < 2u; ++sample) {
             const lanes::Float4 weight = lanes::SplatFloat(ty[k - 1u + sample]);
+            const lanes::Float4 lower = lanes::SplatFloat(bounds[2u * sample]);
+            const lanes::Float4 upper = lanes::SplatFloat(bounds[2u * sample + 1u]);
             for (std::uint32_t v = 0; v < kVectors; ++v) {
                 const lanes::Float4 y = lanes::Multiply(
                     lanes::Add(lanes::Multiply(slopes_[v], weight), offsets_[v]), scale_);
-                const bool above =
-                    lanes::SignBits(lanes::LessThan(y, lanes::SplatFloat(bounds[2u * sample]))) ==
-                    0;
-                const bool below = lanes::SignBits(lanes::LessThan(
-                                       lanes::SplatFloat(bounds[2u * sample + 1u]), y)) == 0;
-                if (!above || !below) {
-                    return false;
-                }
+                outside |= lanes::SignBits(lanes::LessThan(y, lower)) |
+                           lanes::SignBits(lanes::LessThan(upper, y));
             }
         }
-        return true;
+        return outside == 0;
     }
 
     BoundLines<kRising> bounds_;
