@@ -362,13 +362,16 @@ template <bool kRising> class BoundReach {
         return kRising ? (bits_ & kUpperBefore) == 0 : (bits_ & kLowerBefore) != 0;
     }
     bool NoneLate() const { return kRising ? (bits_ & kLowerAt) != 0 : (bits_ & kUpperAt) == 0; }
-    bool EveryMemberAtGuess() const { return NoneEarly() && NoneLate(); }
+    // Both at once, in one test of the two bits that matter the way the members go.
+    bool EveryMemberAtGuess() const { return (bits_ & kDeciding) == kEveryMemberAtGuess; }
 
   private:
     static constexpr int kLowerBefore = 1;
     static constexpr int kUpperBefore = 2;
     static constexpr int kLowerAt = 4;
     static constexpr int kUpperAt = 8;
+    static constexpr int kDeciding = kRising ? kUpperBefore | kLowerAt : kLowerBefore | kUpperAt;
+    static constexpr int kEveryMemberAtGuess = kRising ? kLowerAt : kLowerBefore;
     int bits_;
 };
 
