@@ -437,6 +437,47 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamplesWhereColumnsFall) {
     ExpectIdentical({400, 1000, 9, 7, 5, 2, GridKind::PinchedTurned, 505}, true);
 }
 
+// Noisy grids, whose grid points each move a few pixels on their own, so that the members of a
+// group lean against one another within a cell (the one with the smallest slope has the largest
+// offset, and their lines cross): the bound lines of a group through such a cell come from the
+// members' values at the ends of each stretch, and a bound that passes a member shows here. At one
+// input column per engine column, with whole groups on one input column (a PGU wider than the
+// input) and on two (an input twice as wide), rising and upright.
+TEST(FastWarpIdentity, GroupsWhoseMembersLeanAgainstEachOther) {
+    struct NoisyCase {
+        std::uint32_t pguWidth;
+        std::uint32_t pguHeight;
+        std::uint32_t inputWidth;
+        std::uint32_t inputHeight;
+        double noise;
+        bool upright;
+    };
+    constexpr NoisyCase kCases[] = {
+        {160, 120, 160, 120, 3.0, false}, {160, 120, 160, 120, 3.0, true},
+        {240, 200, 20, 50, 4.0, false},   {240, 200, 20, 50, 4.0, true},
+        {90, 160, 200, 160, 2.5, false},  {90, 160, 200, 160, 2.5, true},
+    };
+    std::mt19937 random(1100);
+    std::uint32_t seed = 1100;
+    for (const NoisyCase& n : kCases) {
+        family::GridShape shape;
+        shape.noise = n.noise;
+        shape.upright = n.upright;
+        shape.seed = ++seed;
+        const family::GridCase c{"noisy",       n.pguWidth, n.pguHeight, n.inputWidth,
+                                 n.inputHeight, shape,      9,           7};
+        const std::vector<std::uint8_t> image = RandomImage(c.inputWidth, c.inputHeight, random);
+        const std::vector<std::uint32_t> grid = family::MakeGrid(c);
+        ExpectEnginesMatch(MakeWarpInputs({c.pguWidth, c.pguHeight}, {c.inputWidth, c.inputHeight},
+                                          image.data(), {c.columns, c.rows}, grid.data()),
+                           "noisy " + std::to_string(c.pguWidth) + "x" +
+                               std::to_string(c.pguHeight) + " from " +
+                               std::to_string(c.inputWidth) + "x" + std::to_string(c.inputHeight) +
+                               (n.upright ? ", upright" : ""),
+                           true);
+    }
+}
+
 // The grid family on small PGUs: portrait cases, whose columns of samples run along the PGU's rows,
 // mirrored and portrait ones, whose sample columns reach lower PGU columns (rows) as u grows, and
 // the landscape ones, each through the axes it chooses and every other layout; PGUs large enough

@@ -201,6 +201,12 @@ TEST(LanesAgreement, FloatArithmeticAndComparisons) {
                       WordsOf(portable::LessThan(x.portableFloat, y.portableFloat)));
             EXPECT_EQ(WordsOf(sse2::AtLeast(x.sse2Float, y.sse2Float)),
                       WordsOf(portable::AtLeast(x.portableFloat, y.portableFloat)));
+            // Each lane one of the two operands bit for bit: the second where either is not a
+            // number or both are zeros.
+            EXPECT_EQ(WordsOf(sse2::Smaller(x.sse2Float, y.sse2Float)),
+                      WordsOf(portable::Smaller(x.portableFloat, y.portableFloat)));
+            EXPECT_EQ(WordsOf(sse2::Larger(x.sse2Float, y.sse2Float)),
+                      WordsOf(portable::Larger(x.portableFloat, y.portableFloat)));
 
             alignas(16) double numerators[4] = {1.0, -3.0, 2.0e6, 0.0};
             alignas(16) double expected[4];

@@ -88,36 +88,36 @@ const AllocationCase kCases[] = {
 };
 
 // A gently bent grid over a PGU wide enough that the fast engine keeps only the pixel sums of the
-// columns in flight and writes the finished ones early.
+// columns in flight and writes the finished ones early; or over a PGU far narrower than its input,
+// whose pixels' boxes outgrow the counts the footprint's build holds in place.
 struct Fixture {
     std::vector<std::uint8_t> image;
     std::vector<std::uint32_t> grid;
     WarpInputs inputs;
 };
 
-Fixture MakeFixture() {
-    constexpr std::uint32_t kWidth = 600;
+Fixture MakeFixture(std::uint32_t width, std::uint32_t inputWidth) {
     constexpr std::uint32_t kHeight = 40;
+    constexpr std::uint32_t kInputHeight = 30;
     constexpr std::uint32_t kColumns = 9;
     constexpr std::uint32_t kRows = 3;
     Fixture fixture;
-    fixture.image.resize(std::size_t{3} * 50 * 30);
+    fixture.image.resize(std::size_t{3} * inputWidth * kInputHeight);
     for (std::size_t i = 0; i < fixture.image.size(); ++i) {
         fixture.image[i] = static_cast<std::uint8_t>(i * 13u + i / 3u);
     }
     for (std::uint32_t r = 0; r < kRows; ++r) {
         for (std::uint32_t c = 0; c < kColumns; ++c) {
-            fixture.grid.push_back(c * (kWidth - 1u) / (kColumns - 1u) + (r == 1 ? 3u : 0u));
+            fixture.grid.push_back(c * (width - 1u) / (kColumns - 1u) + (r == 1 ? 3u : 0u));
             fixture.grid.push_back(r * (kHeight - 1u) / (kRows - 1u) + (c % 2u));
         }
     }
-    fixture.inputs = MakeWarpInputs({kWidth, kHeight}, {50, 30}, fixture.image.data(),
-                                    {kColumns, kRows}, fixture.grid.data());
+    fixture.inputs = MakeWarpInputs({width, kHeight}, {inputWidth, kInputHeight},
+                                    fixture.image.data(), {kColumns, kRows}, fixture.grid.data());
     return fixture;
 }
 
-TEST(WarpAllocationFailure, EachFailedAllocationReportsFifteenOrIsDoneWithout) {
-    const Fixture fixture = MakeFixture();
+void ExpectEachFailedAllocationReportsFifteenOrIsDoneWithout(const Fixture& fixture) {
     const WarpInputs& inputs = fixture.inputs;
     ASSERT_EQ(0u, CheckWarpInputs(inputs));
     const std::size_t bytes = std::size_t{3} * inputs.pguWidth * inputs.pguHeight;
@@ -150,6 +150,14 @@ TEST(WarpAllocationFailure, EachFailedAllocationReportsFifteenOrIsDoneWithout) {
         // Every engine needs some memory it cannot do without.
         EXPECT_GT(failures, 0) << c.name;
     }
+}
+
+TEST(WarpAllocationFailure, EachFailedAllocationReportsFifteenOrIsDoneWithout) {
+    ExpectEachFailedAllocationReportsFifteenOrIsDoneWithout(MakeFixture(600, 50));
+}
+
+TEST(WarpAllocationFailure, EachFailedAllocationReportsFifteenOrIsDoneWithoutWhereBoxesOutgrow) {
+    ExpectEachFailedAllocationReportsFifteenOrIsDoneWithout(MakeFixture(12, 80));
 }
 
 } // namespace

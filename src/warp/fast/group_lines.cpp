@@ -1,14 +1,16 @@
 #include "warp/fast/group_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qor {
 namespace {
 
-// One coordinate's lines of four lanes from their values on the top and the bottom grid row;
-// lanes from `usedLanes` on are left alone.
+// One coordinate's lines (kLine of each SegmentLines, lane k in lines[k]) of four lanes from their
+// values on the top and the bottom grid row; lanes from `usedLanes` on are left alone.
+template <AxisLine SegmentLines::*kLine>
 void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::uint32_t outside,
-                   const FourSpans& spans, std::uint32_t usedLanes, AxisLine* const* out) {
+                   const FourSpans& spans, std::uint32_t usedLanes, SegmentLines* lines) {
     const lanes::Float4 d = lanes::Subtract(bottom, top);
     const lanes::Float4 factor = lanes::SplatFloat(scale);
     const lanes::Float4 z0 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t0), top), factor);
@@ -31,17 +33,17 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
     for (std::uint32_t k = 0; k < usedLanes; ++k) {
         const bool rising = lasts[k] >= firsts[k];
         const std::uint32_t changes = rising ? lasts[k] - firsts[k] : firsts[k] - lasts[k];
-        *out[k] = {slopes[k],
-                   offsets[k],
-                   scale,
-                   limit,
-                   outside,
-                   firsts[k],
-                   changes,
-                   rising,
-                   static_cast<double>(spans.first[k]),
-                   starts[k],
-                   changes != 0 ? perUnit[k] : 0.0};
+        lines[k].*kLine = {slopes[k],
+                           offsets[k],
+                           scale,
+                           limit,
+                           outside,
+                           firsts[k],
+                           changes,
+                           rising,
+                           spans.first[k],
+                           starts[k],
+                           changes != 0 ? perUnit[k] : 0.0};
     }
 }
 
@@ -55,21 +57,17 @@ void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&corners)
                           lanes::Float4 tx, const FourSpans& spans, std::uint32_t usedLanes,
                           SegmentLines* lines) {
     // corners: p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y.
-    AxisLine* xs[4];
-    AxisLine* ys[4];
-    for (std::uint32_t k = 0; k < usedLanes; ++k) {
-        xs[k] = &lines[k].x;
-        ys[k] = &lines[k].y;
-    }
-    MakeFourLines(Along(corners[0], corners[2], tx), Along(corners[4], corners[6], tx),
-                  frame.scaleX, frame.width, spans, usedLanes, xs);
-    MakeFourLines(Along(corners[1], corners[3], tx), Along(corners[5], corners[7], tx),
-                  frame.scaleY, frame.height, spans, usedLanes, ys);
+    MakeFourLines<&SegmentLines::x>(Along(corners[0], corners[2], tx),
+                                    Along(corners[4], corners[6], tx), frame.scaleX, frame.width,
+                                    spans, usedLanes, lines);
+    MakeFourLines<&SegmentLines::y>(Along(corners[1], corners[3], tx),
+                                    Along(corners[5], corners[7], tx), frame.scaleY, frame.height,
+                                    spans, usedLanes, lines);
 }
 
 void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
     spans.steps[k] = static_cast<double>(segment.end - 1u - segment.first);
-    spans.first[k] = segment.first;
+    spans.first[k] = static_cast<double>(segment.first);
 }
 
 } // namespace
@@ -91,8 +89,12 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
         const std::uint32_t usedLanes = std::min(count - base, 4u);
         // Lanes beyond the group repeat its last weight.
         alignas(16) float weights[4];
-        for (std::uint32_t k = 0; k < 4u; ++k) {
-            weights[k] = tx[base + std::min(k, usedLanes - 1u)];
+        if (usedLanes == 4u) {
+            std::memcpy(weights, tx + base, sizeof weights);
+        } else {
+            for (std::uint32_t k = 0; k < 4u; ++k) {
+                weights[k] = tx[base + std::min(k, usedLanes - 1u)];
+            }
         }
         MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, usedLanes,
                              lines + base);

@@ -30,12 +30,12 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
                     const float* tx, std::uint32_t count, SegmentLines* lines);
 
 // Where four lines run: per lane the weight across the grid rows at the segment's first and last
-// sample, the steps between the two and the first sample.
+// sample, the steps between the two and the first sample (as the lines hold it).
 struct FourSpans {
     lanes::Float4 t0;
     lanes::Float4 t1;
     alignas(16) double steps[4];
-    std::uint32_t first[4];
+    double first[4];
 };
 
 // Four row segments and their cells as the lines of a column through them are made from: the

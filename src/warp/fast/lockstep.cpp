@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <iterator>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -371,49 +372,135 @@ template <bool kRising> class BoundReach {
     int bits_;
 };
 
-// The two bound lines of a group, made of the smallest and the largest slope and offset of its
-// members' Y lines: they lie below and above every member's line at every sample, as each rounded
-// operation is monotone in its operands. Both are evaluated at two samples in one vector.
+// The two bound lines of a stretch, below and above every member's Y line at each of its samples,
+// both evaluated at two samples in one vector as y = slope x t + offset. A member's exact line
+// (d t + l) x scale is straight in t, so the lowest of them at each weight (their lower envelope)
+// is concave and lies above its chord between the stretch's first and last weights, and the
+// highest (the upper envelope) is convex and lies below its chord. Each chord is moved out by a
+// margin for rounding: a member's value is rounded three times where the chord's ends are taken
+// and three times again at the sample it is checked at, each within one unit roundoff of the
+// members' largest slope times weight plus largest offset (times the scale); the chord's two
+// operations and its slope and offset as floats are each within one of its own slope times weight
+// plus offset; the doubles it is made in add far less. kMarginRoundings of both magnitudes covers
+// these ten roundings; kLeastMargin covers subnormal results. Where the members' slopes and
+// offsets do not vary together, the chords lie much closer to the members than lines made of
+// their smallest and largest slope and offset.
+constexpr double kUnitRoundoff = 0x1p-24;
+constexpr double kMarginRoundings = 8.0;
+constexpr double kLeastMargin = 0x1p-140;
+
 template <bool kRising> class BoundLines {
   public:
     BoundLines() = default;
 
-    BoundLines(const float* slopes, const float* offsets, std::uint32_t count, float scale) {
-        float slopeLow = slopes[0];
-        float slopeHigh = slopeLow;
-        float offsetLow = offsets[0];
-        float offsetHigh = offsetLow;
-        for (std::uint32_t member = 1; member < count; ++member) {
-            slopeLow = std::min(slopeLow, slopes[member]);
-            slopeHigh = std::max(slopeHigh, slopes[member]);
-            offsetLow = std::min(offsetLow, offsets[member]);
-            offsetHigh = std::max(offsetHigh, offsets[member]);
+    // Of the members' lines (their slopes and offsets four to a vector, lanes past the group
+    // repeating a member, and the common `scale`) over the weights `tFirst` to `tLast`, which hold
+    // every weight of the stretch between them. The chords' ends are the members' own values
+    // there.
+    BoundLines(const lanes::Float4* slopes, const lanes::Float4* offsets, float scale, float tFirst,
+               float tLast) {
+        const lanes::Float4 factor = lanes::SplatFloat(scale);
+        const lanes::Float4 weightA = lanes::SplatFloat(tFirst);
+        const lanes::Float4 weightB = lanes::SplatFloat(tLast);
+        const auto valueAt = [&](std::uint32_t v, lanes::Float4 weight) {
+            return lanes::Multiply(lanes::Add(lanes::Multiply(slopes[v], weight), offsets[v]),
+                                   factor);
+        };
+        lanes::Float4 lowA = valueAt(0, weightA);
+        lanes::Float4 lowB = valueAt(0, weightB);
+        lanes::Float4 highA = lowA;
+        lanes::Float4 highB = lowB;
+        lanes::Float4 slopeLow = slopes[0];
+        lanes::Float4 slopeHigh = slopeLow;
+        lanes::Float4 offsetLow = offsets[0];
+        lanes::Float4 offsetHigh = offsetLow;
+        for (std::uint32_t v = 1; v < kVectors; ++v) {
+            const lanes::Float4 a = valueAt(v, weightA);
+            const lanes::Float4 b = valueAt(v, weightB);
+            lowA = lanes::Smaller(lowA, a);
+            lowB = lanes::Smaller(lowB, b);
+            highA = lanes::Larger(highA, a);
+            highB = lanes::Larger(highB, b);
+            slopeLow = lanes::Smaller(slopeLow, slopes[v]);
+            slopeHigh = lanes::Larger(slopeHigh, slopes[v]);
+            offsetLow = lanes::Smaller(offsetLow, offsets[v]);
+            offsetHigh = lanes::Larger(offsetHigh, offsets[v]);
         }
-        slopes_ = lanes::Floats(slopeLow, slopeHigh, slopeLow, slopeHigh);
-        offsets_ = lanes::Floats(offsetLow, offsetHigh, offsetLow, offsetHigh);
-        scale_ = lanes::SplatFloat(scale);
+        const float slopeMost = std::max(-LowestLane(slopeLow), HighestLane(slopeHigh));
+        const float offsetMost = std::max(-LowestLane(offsetLow), HighestLane(offsetHigh));
+        const Chord low = ChordOf(LowestLane(lowA), LowestLane(lowB), tFirst, tLast);
+        const Chord high = ChordOf(HighestLane(highA), HighestLane(highB), tFirst, tLast);
+        const double s = std::abs(double{scale});
+        const double reach = std::max(std::abs(double{tFirst}), std::abs(double{tLast}));
+        const double magnitude = s * Magnitude(slopeMost, offsetMost, reach) +
+                                 std::max(Magnitude(low.slope, low.offset, reach),
+                                          Magnitude(high.slope, high.offset, reach));
+        const double margin =
+            kMarginRoundings * kUnitRoundoff * magnitude + (1.0 + s) * kLeastMargin;
+        const auto lowSlope = static_cast<float>(low.slope);
+        const auto highSlope = static_cast<float>(high.slope);
+        const auto lowOffset = static_cast<float>(low.offset - margin);
+        const auto highOffset = static_cast<float>(high.offset + margin);
+        // Finite: the members' values and weights are, and distinct weights of a stretch lie far
+        // enough apart that no chord's slope passes the floats.
+        assert(std::isfinite(lowSlope) && std::isfinite(highSlope) && std::isfinite(lowOffset) &&
+               std::isfinite(highOffset));
+        slopes_ = lanes::Floats(lowSlope, highSlope, lowSlope, highSlope);
+        offsets_ = lanes::Floats(lowOffset, highOffset, lowOffset, highOffset);
     }
 
     // Which of them have reached `boundary` one sample before the guess and at it.
     BoundReach<kRising> At(const float* ty, std::uint32_t guess, float boundary) const {
-        const lanes::Float4 t = lanes::LoadEachTwice(ty + guess - 1u);
-        const lanes::Float4 y =
-            lanes::Multiply(lanes::Add(lanes::Multiply(slopes_, t), offsets_), scale_);
+        const lanes::Float4 y = Values(ty, guess);
         return BoundReach<kRising>(
             static_cast<int>(lanes::SignBits(lanes::AtLeast(y, lanes::SplatFloat(boundary)))));
     }
 
+    // The lower and upper line at sample k - 1, then at k.
+    lanes::Float4 Values(const float* ty, std::uint32_t k) const {
+        const lanes::Float4 t = lanes::LoadEachTwice(ty + k - 1u);
+        return lanes::Add(lanes::Multiply(slopes_, t), offsets_);
+    }
+
   private:
+    struct Chord {
+        double slope;
+        double offset;
+    };
+
+    static float LowestLane(lanes::Float4 v) {
+        alignas(16) float lane[4];
+        lanes::StoreFloats(lane, v);
+        return std::min({lane[0], lane[1], lane[2], lane[3]});
+    }
+
+    static float HighestLane(lanes::Float4 v) {
+        alignas(16) float lane[4];
+        lanes::StoreFloats(lane, v);
+        return std::max({lane[0], lane[1], lane[2], lane[3]});
+    }
+
+    static double Magnitude(double slope, double offset, double reach) {
+        return std::abs(slope) * reach + std::abs(offset);
+    }
+
+    // The line through (ta, a) and (tb, b); flat where the stretch has one weight only.
+    static Chord ChordOf(double a, double b, double ta, double tb) {
+        const double slope = tb != ta ? (b - a) / (tb - ta) : 0.0;
+        return {slope, a - slope * ta};
+    }
+
     lanes::Float4 slopes_;
     lanes::Float4 offsets_;
-    lanes::Float4 scale_;
 };
 
 // The members' Y lines, four to a vector (vector lanes beyond the group repeat its first member),
 // and their bound lines.
 template <bool kRising> class MemberLines {
   public:
-    void Load(const SegmentLines* lines, std::uint32_t count) {
+    // Of the stretch [first, end), whose weights lie between those of its first and last sample.
+    void Load(const SegmentLines* lines, std::uint32_t count, const float* ty, std::uint32_t first,
+              std::uint32_t end) {
         alignas(16) float slopes[kPaddedLanes];
         alignas(16) float offsets[kPaddedLanes];
         for (std::uint32_t lane = 0; lane < kPaddedLanes; ++lane) {
@@ -421,16 +508,23 @@ template <bool kRising> class MemberLines {
             slopes[lane] = y.d;
             offsets[lane] = y.l;
         }
-        bounds_ = BoundLines<kRising>(slopes, offsets, count, lines[0].y.scale);
         scale_ = lanes::SplatFloat(lines[0].y.scale);
         for (std::uint32_t v = 0; v < kVectors; ++v) {
             slopes_[v] = lanes::LoadFloats(slopes + 4u * v);
             offsets_[v] = lanes::LoadFloats(offsets + 4u * v);
         }
+        assert(WeightsBetweenEnds(ty, first, end));
+        bounds_ = BoundLines<kRising>(slopes_, offsets_, lines[0].y.scale, ty[first], ty[end - 1u]);
         everyMember_ = (1u << count) - 1u;
     }
 
-    const BoundLines<kRising>& Bounds() const { return bounds_; }
+    // Which bound lines have reached `boundary` one sample before the guess and at it; the
+    // members' own values lie between them at both samples.
+    BoundReach<kRising> BoundsAt(const float* ty, std::uint32_t guess, float boundary) const {
+        assert(BoundsHold(ty, guess));
+        return bounds_.At(ty, guess, boundary);
+    }
+
     std::uint32_t EveryMember() const { return everyMember_; }
 
     // The members whose line at weight t has reached the boundary, the way the members go.
@@ -449,6 +543,32 @@ template <bool kRising> class MemberLines {
     }
 
   private:
+    static bool WeightsBetweenEnds(const float* ty, std::uint32_t first, std::uint32_t end) {
+        const float low = std::min(ty[first], ty[end - 1u]);
+        const float high = std::max(ty[first], ty[end - 1u]);
+        return std::all_of(ty + first, ty + end,
+                           [low, high](float t) { return t >= low && t <= high; });
+    }
+
+    // Whether every member's value at samples k - 1 and k lies between the bound lines there.
+    bool BoundsHold(const float* ty, std::uint32_t k) const {
+        alignas(16) float bounds[4];
+        lanes::StoreFloats(bounds, bounds_.Values(ty, k));
+        std::uint32_t outside = 0;
+        for (std::uint32_t sample = 0; sample < 2u; ++sample) {
+            const lanes::Float4 weight = lanes::SplatFloat(ty[k - 1u + sample]);
+            const lanes::Float4 lower = lanes::SplatFloat(bounds[2u * sample]);
+            const lanes::Float4 upper = lanes::SplatFloat(bounds[2u * sample + 1u]);
+            for (std::uint32_t v = 0; v < kVectors; ++v) {
+                const lanes::Float4 y = lanes::Multiply(
+                    lanes::Add(lanes::Multiply(slopes_[v], weight), offsets_[v]), scale_);
+                outside |= lanes::SignBits(lanes::LessThan(y, lower)) |
+                           lanes::SignBits(lanes::LessThan(upper, y));
+            }
+        }
+        return outside == 0;
+    }
+
     BoundLines<kRising> bounds_;
     lanes::Float4 scale_;
     lanes::Float4 slopes_[kVectors];
@@ -552,7 +672,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         for (std::uint32_t slot = 0; slot < std::min(kSlots, xHigh - xLow + 2u); ++slot) {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
-        lines_.Load(group_.lines, count);
+        lines_.Load(group_.lines, count, ty_, first_, end_);
         changes_.Find(group_, ty_, xLow_);
         previous_ = {SumsAt(first_), first_};
         slots_.Place(group_.lines, count, xLow_, group_.second);
@@ -774,7 +894,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     // no column change of such a member lies at its crossing, which is left to the general path.
     QOR_IN_LINE bool CrossesNearGuess(std::uint32_t guess, float boundary, std::uint32_t& early,
                                       std::uint32_t& late) const {
-        const BoundReach<kRising> reach = lines_.Bounds().At(ty_, guess, boundary);
+        const BoundReach<kRising> reach = lines_.BoundsAt(ty_, guess, boundary);
         return reach.EveryMemberAtGuess() ||
                (NearCrossings(guess, boundary, reach, early, late) &&
                 ((early | late) == 0 || changes_.FirstPendingSample() > guess ||
@@ -915,7 +1035,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         std::uint32_t early = 0;
         std::uint32_t late = 0;
         const bool near =
-            NearCrossings(guess, boundary, lines_.Bounds().At(ty_, guess, boundary), early, late);
+            NearCrossings(guess, boundary, lines_.BoundsAt(ty_, guess, boundary), early, late);
         if (near && (early | late) == 0) {
             if (changes_.FirstPendingSample() < guess) {
                 SettleChanges(guess, [guess](std::uint32_t) { return guess; });

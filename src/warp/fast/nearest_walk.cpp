@@ -7,6 +7,11 @@
 namespace qor {
 namespace {
 
+// Lanes 0 and 1 of a lanes::SignBits, where LoadTwoFloats puts its two floats.
+inline constexpr int kFirstLane = 1 << 0;
+inline constexpr int kSecondLane = 1 << 1;
+inline constexpr int kPairLanes = kFirstLane | kSecondLane;
+
 // Where the Y line of the segment [first, end) reaches each row after its first: the first
 // sample of the row.
 struct RowStarts {
@@ -14,10 +19,10 @@ struct RowStarts {
     const float* ty;
     std::uint32_t first;
     std::uint32_t end;
-    // The line's factors, kept by value: the tallies' stores cannot alias them.
-    float d;
-    float l;
-    float scale;
+    // The line's factors in every lane, kept by value: the tallies' stores cannot alias them.
+    lanes::Float4 d;
+    lanes::Float4 l;
+    lanes::Float4 scale;
     // The linear estimate of where row r starts: base + r x samplesPerUnit.
     double base;
     double samplesPerUnit;
@@ -25,7 +30,8 @@ struct RowStarts {
     double highest;
 
     RowStarts(const AxisLine& y, const float* t, std::uint32_t f, std::uint32_t e)
-        : line(y), ty(t), first(f), end(e), d(y.d), l(y.l), scale(y.scale),
+        : line(y), ty(t), first(f), end(e), d(lanes::SplatFloat(y.d)), l(lanes::SplatFloat(y.l)),
+          scale(lanes::SplatFloat(y.scale)),
           base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
           samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
 
@@ -62,10 +68,13 @@ struct RowStarts {
         if (estimate > lowest && estimate < highest) {
             // Nearly always the sample after the estimate is the first past the boundary.
             const auto guess = static_cast<std::uint32_t>(estimate) + 1u;
-            const float here = (d * ty[guess] + l) * scale;
-            const float previous = (d * ty[guess - 1u] + l) * scale;
-            if (kRising ? here >= target && previous < target
-                        : here < target && !(previous < target)) {
+            // Both samples in one evaluation: short of the target, rising, only the sample before
+            // the guess; falling, only the guess.
+            const lanes::Float4 z = lanes::Multiply(
+                lanes::Add(lanes::Multiply(d, lanes::LoadTwoFloats(ty + guess - 1u)), l), scale);
+            const int shortOf =
+                lanes::SignBits(lanes::LessThan(z, lanes::SplatFloat(target))) & kPairLanes;
+            if (shortOf == (kRising ? kFirstLane : kSecondLane)) {
                 return guess;
             }
         }

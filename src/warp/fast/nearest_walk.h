@@ -60,7 +60,7 @@ struct FirstSamples {
             }
         }
         tallies[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
-        MarkComplete(complete, pixel, held + taken == 5);
+        MarkComplete(complete, pixel, held + taken == kNearestSampleLimit);
     }
 };
 

@@ -109,26 +109,50 @@ struct MemberColumns {
 };
 
 // The members' row lines side by side, four to a vector (the last vector filled with the first
-// member's), to test where they all leave a row in one pass.
+// member's), to test where they all leave a row in one pass; and their bound lines, of the
+// members' least and greatest slope and offset.
 struct MemberRowLines {
     alignas(16) float d[kMostMembers];
     alignas(16) float l[kMostMembers];
     std::uint32_t quads = 0;
     float scale = 0.0f;
+    float leastD = 0.0f;
+    float greatestD = 0.0f;
+    float leastL = 0.0f;
+    float greatestL = 0.0f;
 
     void Set(const Member* members, std::uint32_t memberCount) {
         quads = (memberCount + 3u) / 4u;
         scale = members[0].major->scale;
+        leastD = greatestD = members[0].major->d;
+        leastL = greatestL = members[0].major->l;
         for (std::uint32_t k = 0; k < 4u * quads; ++k) {
             const AxisLine& line = *members[k < memberCount ? k : 0].major;
             d[k] = line.d;
             l[k] = line.l;
+            leastD = std::min(leastD, line.d);
+            greatestD = std::max(greatestD, line.d);
+            leastL = std::min(leastL, line.l);
+            greatestL = std::max(greatestL, line.l);
         }
     }
 
+    // No member's position at weight t lies below Lowest(t) or above Highest(t): each rounded
+    // operation of (d x t + l) x scale is monotone in d (in its sign's way), l and the product
+    // (scale is positive).
+    float Lowest(float t) const { return ((t >= 0.0f ? leastD : greatestD) * t + leastL) * scale; }
+    float Highest(float t) const {
+        return ((t >= 0.0f ? greatestD : leastD) * t + greatestL) * scale;
+    }
+
     // Whether every member's position is short of `target` at weight `before` and past it at
-    // `at`, in the members' direction: each member leaves its row at that sample.
+    // `at`, in the members' direction: each member leaves its row at that sample. Nearly always
+    // the bound lines show it at once.
     bool AllLeave(float before, float at, float target, bool rising) const {
+        if (rising ? Highest(before) < target && Lowest(at) >= target
+                   : Lowest(before) >= target && Highest(at) < target) {
+            return true;
+        }
         const lanes::Float4 t = lanes::SplatFloat(target);
         const lanes::Float4 factor = lanes::SplatFloat(scale);
         const lanes::Float4 tBefore = lanes::SplatFloat(before);

@@ -80,6 +80,10 @@
 //   FourPixels(p, fourth, pixels)          the four RGB pixels from p, pixel k's channels in
 //                                          lanes 0 to 2 of pixels[k] (k 0 to 3) and `fourth`
 //                                          in lane 3; reads p[0] to p[11] (any address)
+//
+// For the bound lines of a lockstep group:
+//   Smaller(a, b), Larger(a, b)            Float4, lane by lane a where a < b (a > b), else b
+//                                          (so b where either is not a number)
 
 #if !defined(QOR_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
 #include "warp/fast/vector/lanes_sse2.h"

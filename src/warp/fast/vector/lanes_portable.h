@@ -407,4 +407,12 @@ inline Int4 ChannelSumsAndCount(const Int4 (&sums)[3], Int4 halves) {
     return r;
 }
 
+inline Float4 Smaller(Float4 a, Float4 b) {
+    return detail::EachFloat(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+
+inline Float4 Larger(Float4 a, Float4 b) {
+    return detail::EachFloat(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+
 } // namespace qor::lanes_portable

@@ -327,4 +327,12 @@ inline Int4 ChannelSumsAndCount(const Int4 (&sums)[3], Int4 halves) {
     return _mm_castps_si128(_mm_shuffle_ps(channels, blueAndCount, _MM_SHUFFLE(2, 0, 1, 0)));
 }
 
+inline Float4 Smaller(Float4 a, Float4 b) {
+    return _mm_min_ps(a, b);
+}
+
+inline Float4 Larger(Float4 a, Float4 b) {
+    return _mm_max_ps(a, b);
+}
+
 } // namespace qor::lanes_sse2
