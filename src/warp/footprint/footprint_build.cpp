@@ -298,8 +298,8 @@ class RecordLayout {
 
     // The rows the gather asks the cache for ahead (WarpFootprint::rowsAhead_), from how far the
     // origins of held boxes move from a PGU row to the next in the order of the output image, on
-    // average: where that is kLeastMoveAhead rows or more, the two rows past the common kind's the
-    // way they move (from an input twice the PGU's size), else none.
+    // average: the two rows past the common kind's the way they move, or none where they do not
+    // move (a picture turned a quarter, whose PGU rows go along the input's columns).
     void ChooseRowsAhead(std::int32_t (&rows)[2]) const {
         std::int64_t moves = 0;
         std::int64_t pairs = 0;
@@ -321,14 +321,11 @@ class RecordLayout {
             static_cast<std::int32_t>(common_ == kColumnPair     ? kColumnPairRows
                                       : common_ == kRowPairedBox ? kRowPairedRows
                                                                  : RowsOfKind(common_));
-        // Where they move by a row or none, the processor's own prefetch keeps up.
-        const bool ahead = move >= kLeastMoveAhead || move <= -kLeastMoveAhead;
-        rows[0] = !ahead ? 0 : move > 0 ? kindRows : -1;
-        rows[1] = !ahead ? 0 : move > 0 ? kindRows + 1 : -2;
+        rows[0] = move > 0 ? kindRows : move < 0 ? -1 : 0;
+        rows[1] = move > 0 ? kindRows + 1 : move < 0 ? -2 : 0;
     }
 
   private:
-    static constexpr std::int64_t kLeastMoveAhead = 2;
     static constexpr std::uint64_t kCommonKindCost = 2;
     static constexpr std::uint64_t kOwnKindCost = 8;
     // A row-paired box gathers its 16 input pixels in about the time of this many pairs (its 16

@@ -264,9 +264,9 @@ const std::uint8_t* GatherRecords(const std::uint8_t* records, std::size_t pixel
                                   const std::uint8_t* input, std::size_t rowBytes,
                                   const std::int32_t (&rowsAhead)[2], std::uint8_t* output) {
     const std::array<std::ptrdiff_t, kMoveBytes> moves = MoveOffsets(rowBytes);
-    // The rows ahead a few cache lines on from the box, so that the line is there when the next
-    // PGU row reaches it. Only asked for: the address may lie outside the input.
-    constexpr std::ptrdiff_t kLineLead = 512;
+    // The rows ahead from the line after the box's (farther ahead was slower, measured). Only
+    // asked for: the address may lie outside the input.
+    constexpr std::ptrdiff_t kLineLead = 64;
     const std::uintptr_t ahead[2] = {
         static_cast<std::uintptr_t>(rowsAhead[0] * static_cast<std::ptrdiff_t>(rowBytes) +
                                     kLineLead),
