@@ -57,12 +57,7 @@ void BuildPrefix(const SampleRows& rows, const WarpInputs& in, std::uint32_t fir
     for (std::uint32_t r = 0; r < runCount; ++r) {
         const InputRowRun run = runs[r];
         const std::uint8_t* const row = column + run.iy * rowStride;
-        // The row kRunsAhead runs on, asked for ahead: a walk down the input reads one or two
-        // cache lines per row, a whole input row apart.
-        const std::uint8_t* const ahead =
-            column + runs[std::min(r + kRunsAhead, runCount - 1u)].iy * rowStride;
-        lanes::Prefetch(ahead);
-        lanes::Prefetch(ahead + (std::size_t{3} * kColumns - 1u));
+        AskForRowAhead(runs, r, runCount, column, rowStride, std::size_t{3} * kColumns);
         lanes::Int4 pixels[kColumns];
         if constexpr (kColumns == 1) {
             pixels[0] = PixelLanes(PixelBytes(row, lastColumn, onlyColumn));

@@ -25,12 +25,11 @@ struct RunSums {
 };
 
 // The input columns one walk down the input builds the prefix sums of (24 bytes of each input row
-// it reads), kPixelsReadTogether pixels of a row at a time; the walk asks for the row kRunsAhead
-// runs ahead of the one it is at. Eight rather than four: a lockstep group on two input columns
-// needs both at hand, which a block boundary between them denies.
+// it reads), kPixelsReadTogether pixels of a row at a time; the walk asks for the row
+// kInputRunsAhead runs ahead of the one it is at. Eight rather than four: a lockstep group on two
+// input columns needs both at hand, which a block boundary between them denies.
 inline constexpr std::uint32_t kPrefixColumns = 8;
 inline constexpr std::uint32_t kPixelsReadTogether = 4;
-inline constexpr std::uint32_t kRunsAhead = 64;
 
 struct ColumnPrefix {
     std::unique_ptr<RunSums[]> runSums; // kPrefixColumns tables of runCapacity entries

@@ -6,6 +6,7 @@
 #include "warp/fast/vector/lanes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -20,6 +21,16 @@ inline constexpr std::uint32_t kColumnsReadTogether = 4;
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
 // reads: its rows lie a whole input row apart, one or two cache lines of each read.
 inline constexpr std::uint32_t kInputRunsAhead = 64;
+
+// Asks for the `bytes` of the input row kInputRunsAhead runs after run r (or the last run's) that a
+// walk down the input from `column` reads: they may lie on two cache lines.
+inline void AskForRowAhead(const InputRowRun* runs, std::uint32_t r, std::uint32_t runCount,
+                           const std::uint8_t* column, std::size_t rowStride, std::size_t bytes) {
+    const std::uint8_t* const ahead =
+        column + runs[std::min(r + kInputRunsAhead, runCount - 1u)].iy * rowStride;
+    lanes::Prefetch(ahead);
+    lanes::Prefetch(ahead + (bytes - 1u));
+}
 
 // The built columns: firstIx to firstIx + count - 1.
 struct ColumnBlock {
@@ -78,12 +89,8 @@ void ForEachRunPixel(const SampleRows& rows, const WarpInputs& in, std::uint32_t
     for (std::uint32_t r = 0; r < runCount; ++r) {
         const InputRowRun run = runs[r];
         const std::uint8_t* const row = column + run.iy * rowStride;
-        const std::uint8_t* const ahead =
-            column + runs[std::min(r + kInputRunsAhead, runCount - 1u)].iy * rowStride;
-        // The first and the last byte of the row's pixels (and the byte after them, read with the
-        // last): they may lie on two cache lines.
-        lanes::Prefetch(ahead);
-        lanes::Prefetch(ahead + 3u * kColumns);
+        // The row's pixels and the byte after them, read with the last.
+        AskForRowAhead(runs, r, runCount, column, rowStride, 3u * kColumns + 1u);
         for (std::uint32_t c = 0; c < kColumns; ++c) {
             visit(r, run.end - start, c, PixelBytes(row + 3u * c, last, only));
         }
