@@ -42,16 +42,21 @@ struct AxisLine {
     }
 };
 
-// AxisLine::Category lane by lane: outside from the limit on, otherwise the truncated value plus
-// one where the remainder reaches a half.
-inline lanes::Int4 Categories(lanes::Float4 z, float limit, std::uint32_t outside) {
-    const lanes::Int4 inside = lanes::LessThan(z, lanes::SplatFloat(limit));
+// AxisLine::Category lane by lane, each lane with its line's limit and outside value: outside from
+// the limit on, otherwise the truncated value plus one where the remainder reaches a half.
+inline lanes::Int4 Categories(lanes::Float4 z, lanes::Float4 limit, lanes::Int4 outside) {
+    const lanes::Int4 inside = lanes::LessThan(z, limit);
     const lanes::Int4 truncated = lanes::Truncate(z);
     const lanes::Float4 remainder = lanes::Subtract(z, lanes::ToFloats(truncated));
     // A comparison that holds is -1 in its lane.
     const lanes::Int4 rounded =
         lanes::Subtract(truncated, lanes::AtLeast(remainder, lanes::SplatFloat(0.5f)));
-    return lanes::Select(inside, rounded, lanes::SplatInt(outside));
+    return lanes::Select(inside, rounded, outside);
+}
+
+// The same for one line in every lane.
+inline lanes::Int4 Categories(lanes::Float4 z, float limit, std::uint32_t outside) {
+    return Categories(z, lanes::SplatFloat(limit), lanes::SplatInt(outside));
 }
 
 // The categories of samples k - 1 and k, Category(At(ty[...])) of both in one evaluation.

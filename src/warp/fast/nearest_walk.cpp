@@ -147,15 +147,7 @@ class LinePairLanes {
         return lanes::Multiply(lanes::Add(lanes::Multiply(d_, t), l_), scale_);
     }
 
-    // Outside from the limit on, otherwise the truncated value plus one where the remainder
-    // reaches a half (a comparison that holds is -1 in its lane).
-    lanes::Int4 Categories(lanes::Float4 z) const {
-        const lanes::Int4 truncated = lanes::Truncate(z);
-        const lanes::Int4 rounded = lanes::Subtract(
-            truncated, lanes::AtLeast(lanes::Subtract(z, lanes::ToFloats(truncated)),
-                                      lanes::SplatFloat(0.5f)));
-        return lanes::Select(lanes::LessThan(z, limit_), rounded, outside_);
-    }
+    lanes::Int4 Categories(lanes::Float4 z) const { return qor::Categories(z, limit_, outside_); }
 
   private:
     lanes::Float4 d_;

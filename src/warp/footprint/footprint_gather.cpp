@@ -175,10 +175,11 @@ PixelRead ReadAnyBox(RecordCursor at, std::size_t rowBytes, std::uint32_t width,
     return {at.record, lanes::Ints(sums[0], sums[1], sums[2], count), at.box};
 }
 
-template <std::uint32_t kPairs, std::uint32_t kRows>
-QOR_IN_LINE PixelRead ReadPairedBox(RecordCursor at, std::size_t rowBytes) {
-    const Int4 sums = SumPairedBox<kPairs, kRows>(at.record, at.box, rowBytes);
-    return {at.record + PairedCountBytes(kPairs, kRows), sums, at.box};
+// The sums of a box of a kind the gather's own loop may take, its record's head read.
+template <std::uint32_t kKind>
+QOR_IN_LINE PixelRead ReadKind(RecordCursor at, std::size_t rowBytes) {
+    const Int4 sums = SumCommonKind<kKind>(at.record, at.box, rowBytes);
+    return {at.record + CountBytesOf<kKind>(), sums, at.box};
 }
 
 // The next pixel, of any kind with samples.
@@ -209,31 +210,27 @@ PixelRead ReadPixel(RecordCursor at, const std::uint8_t* input, std::size_t rowB
         at.box += moves[*at.record++];
     }
     switch (kind) {
-    case kColumnPair: {
-        const Int4 sums = SumColumnPair(at.record, at.box, rowBytes);
-        return {at.record + kColumnPairRows, sums, at.box};
-    }
-    case kRowPairedBox: {
-        const Int4 sums = SumRowPairedBox(at.record, at.box, rowBytes);
-        return {at.record + kRowPairedCountBytes, sums, at.box};
-    }
+    case kColumnPair:
+        return ReadKind<kColumnPair>(at, rowBytes);
+    case kRowPairedBox:
+        return ReadKind<kRowPairedBox>(at, rowBytes);
     case PairedKind(1, 1):
-        return ReadPairedBox<1, 1>(at, rowBytes);
+        return ReadKind<PairedKind(1, 1)>(at, rowBytes);
     case PairedKind(1, 2):
-        return ReadPairedBox<1, 2>(at, rowBytes);
+        return ReadKind<PairedKind(1, 2)>(at, rowBytes);
     case PairedKind(1, 3):
-        return ReadPairedBox<1, 3>(at, rowBytes);
+        return ReadKind<PairedKind(1, 3)>(at, rowBytes);
     case PairedKind(1, 4):
-        return ReadPairedBox<1, 4>(at, rowBytes);
+        return ReadKind<PairedKind(1, 4)>(at, rowBytes);
     case PairedKind(2, 1):
-        return ReadPairedBox<2, 1>(at, rowBytes);
+        return ReadKind<PairedKind(2, 1)>(at, rowBytes);
     case PairedKind(2, 2):
-        return ReadPairedBox<2, 2>(at, rowBytes);
+        return ReadKind<PairedKind(2, 2)>(at, rowBytes);
     case PairedKind(2, 3):
-        return ReadPairedBox<2, 3>(at, rowBytes);
+        return ReadKind<PairedKind(2, 3)>(at, rowBytes);
     default:
         assert(kind == PairedKind(2, 4));
-        return ReadPairedBox<2, 4>(at, rowBytes);
+        return ReadKind<PairedKind(2, 4)>(at, rowBytes);
     }
 }
 
