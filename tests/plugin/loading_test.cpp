@@ -1,4 +1,5 @@
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 #include <filesystem>
 
@@ -118,8 +119,7 @@ TEST_F(Loading, PathsWithNonAsciiCharactersOpen) {
     const std::filesystem::path folder = directory / std::filesystem::path(u8"Höhe-ß-→-𝛼");
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(fileA, folder / "a.txt");
-    const std::u8string path = (folder / "a.txt").u8string();
-    EXPECT_EQ(0, LoadWarpingFile(std::string(path.begin(), path.end())));
+    EXPECT_EQ(0, LoadWarpingFile(Utf8Text(folder / "a.txt")));
     EXPECT_FALSE(WarpSectionOfHeight10().empty());
 }
 
