@@ -288,6 +288,7 @@ QOR_LOADER_FUNCTION void QORLoaderSystemReason(DWORD error, char* reason, size_t
         used = QORTextToUtf8(message, length, text, 700);
         used = used == QOR_INVALID_TEXT ? 0 : strlen(text);
     }
+    /* The number appended by hand: C90 has no snprintf, and MSVC warns on sprintf in a host. */
     memcpy(text + used, used != 0 ? " (system error " : "system error ", used != 0 ? 15 : 13);
     used += used != 0 ? 15 : 13;
     do {
