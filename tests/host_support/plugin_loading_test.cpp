@@ -105,4 +105,21 @@ TEST_F(PluginLoading, GivesTheSystemsReasonForALibraryThatDoesNotLoad) {
               QORLoadPlugin(qor::test::Utf8Text(missing).c_str(), &plugin, nullptr, 0));
 }
 
+// A reason cut to fit the host's buffer ends before a whole character, so that it stays UTF-8.
+TEST(LoaderReason, IsCutBeforeAWholeCharacter) {
+    const char* message = "ab\xCE\xA9\xF0\x9D\x9B\xBC"; // "ab", then U+03A9 and U+1D6FC
+    const struct {
+        std::size_t size;
+        const char* expected;
+    } cases[] = {{1, ""},           {2, "a"},          {3, "ab"},
+                 {4, "ab"},         {5, "ab\xCE\xA9"}, {6, "ab\xCE\xA9"},
+                 {8, "ab\xCE\xA9"}, {9, message},      {32, message}};
+    for (const auto& c : cases) {
+        char reason[32];
+        std::memset(reason, 'x', sizeof reason);
+        QORLoaderReason(reason, c.size, message);
+        EXPECT_STREQ(c.expected, reason) << "buffer of " << c.size;
+    }
+}
+
 } // namespace
