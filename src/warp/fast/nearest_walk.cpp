@@ -2,7 +2,9 @@
 
 #include "warp/fast/vector/lanes.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 namespace qor {
 namespace {
@@ -85,6 +87,40 @@ struct RowStarts {
     }
 };
 
+// The bitmap of complete pixels read from any byte on, so that one unaligned load of a word gives
+// the bits of up to kOneLoadTallies tallies from any tally on (a spare word follows the last).
+inline constexpr unsigned kWordBits = 64;
+inline constexpr unsigned kByteBits = 8;
+inline constexpr unsigned kOneLoadTallies = kWordBits - (kByteBits - 1u);
+static_assert(std::endian::native == std::endian::little, "tally t is bit t % 8 of byte t / 8");
+
+// The tallies low to low + span (span below kOneLoadTallies) whose pixels still take samples,
+// tally low + i in bit i.
+inline std::uint64_t OpenTallies(const std::uint64_t* complete, std::size_t low, std::size_t span) {
+    assert(span < kOneLoadTallies);
+    std::uint64_t bits;
+    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(complete) + low / kByteBits,
+                sizeof bits);
+    return ~(bits >> (low % kByteBits)) & (~std::uint64_t{0} >> (kWordBits - 1u - span));
+}
+
+// The first tally from `from` on to `to` (inclusive), rising (kRising) or falling, whose pixel
+// still takes samples, or kNoTally.
+template <bool kRising>
+std::size_t NextOpenTally(const std::uint64_t* complete, std::size_t from, std::size_t to) {
+    const std::size_t span = kRising ? to - from : from - to;
+    if (span >= kOneLoadTallies) {
+        return kRising ? NextIncomplete(complete, from, to)
+                       : PreviousIncomplete(complete, from, to);
+    }
+    const std::uint64_t open = OpenTallies(complete, kRising ? from : to, span);
+    if (open == 0) {
+        return kNoTally;
+    }
+    return kRising ? from + static_cast<std::size_t>(std::countr_zero(open))
+                   : to + (kWordBits - 1u) - static_cast<std::size_t>(std::countl_zero(open));
+}
+
 // The rows of one piece under "Nearest", a rising (kRising) or falling line in the column whose
 // tallies start at columnStart, its last row's tally lastTally, its samples ending at pieceEnd.
 template <bool kRising> struct NearestRows {
@@ -97,8 +133,7 @@ template <bool kRising> struct NearestRows {
     // From a pixel that holds its five samples on to the next of the piece that still takes
     // samples (kNoTally when none does), `start` moved on to that pixel's first sample.
     std::size_t NextOpen(std::size_t tally, std::uint32_t& start) const {
-        tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
-                        : PreviousIncomplete(fill.complete, tally, lastTally);
+        tally = NextOpenTally<kRising>(fill.complete, tally, lastTally);
         if (tally != kNoTally) {
             const auto row = static_cast<std::uint32_t>(tally - columnStart);
             start = std::max(start, crossings.Into<kRising>(row));
