@@ -6,6 +6,12 @@
 #include <cassert>
 #include <cstring>
 
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_OUT_OF_LINE __attribute__((noinline))
+#else
+#define QOR_OUT_OF_LINE
+#endif
+
 namespace qor {
 namespace {
 
@@ -314,6 +320,22 @@ template <bool kRising> class NearestSegment {
 };
 
 } // namespace
+
+// Out of line: the rare case keeps its registers out of the fill loop.
+QOR_OUT_OF_LINE std::uint64_t FirstSamples::SumOverRuns(std::uint32_t first,
+                                                        std::uint32_t stop) const {
+    std::uint64_t total = 0;
+    std::uint32_t run = sampleRuns[first].run;
+    for (std::uint32_t position = first;;) {
+        const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
+        total += inRun * pixelOfRun[run];
+        position += inRun;
+        if (position == stop) {
+            return total;
+        }
+        ++run;
+    }
+}
 
 void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
                           std::uint32_t first, std::uint32_t end) {
