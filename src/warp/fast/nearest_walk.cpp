@@ -86,6 +86,11 @@ struct RowStarts {
                 return guess;
             }
         }
+        return Searched<kRising>(target);
+    }
+
+    // Out of line: the rare search keeps its registers out of the piece's loop.
+    template <bool kRising> QOR_OUT_OF_LINE std::uint32_t Searched(float target) const {
         // The row whose boundary this is.
         const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
         return Boundary(line, ty, first, end,
@@ -264,6 +269,11 @@ template <bool kRising> class NearestSegment {
                 return {guess, {lanes::Lane<1>(categories), lanes::Lane<3>(categories)}};
             }
         }
+        return SearchedEnd(i);
+    }
+
+    // Out of line: the rare search keeps its registers out of the piece's loop.
+    QOR_OUT_OF_LINE PieceEnd SearchedEnd(std::uint32_t i) const {
         const std::uint32_t sample = Boundary(x_, ty_, segment_, i);
         return {sample, {y_.Category(y_.At(ty_[sample - 1u])), y_.Category(y_.At(ty_[sample]))}};
     }
