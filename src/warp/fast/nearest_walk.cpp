@@ -20,6 +20,25 @@ inline constexpr int kFirstLane = 1 << 0;
 inline constexpr int kSecondLane = 1 << 1;
 inline constexpr int kPairLanes = kFirstLane | kSecondLane;
 
+// The searches where an estimate misses, out of line so that they keep their registers out of the
+// pieces' loops (and the segment's state out of memory): the X line's i-th boundary and the start
+// of the row whose boundary is `target`.
+QOR_OUT_OF_LINE std::uint32_t SearchedBoundary(const AxisLine& line, const float* ty,
+                                               std::uint32_t first, std::uint32_t end,
+                                               std::uint32_t i) {
+    return Boundary(line, ty, first, end, i);
+}
+
+template <bool kRising>
+QOR_OUT_OF_LINE std::uint32_t SearchedRowStart(const AxisLine& line, const float* ty,
+                                               std::uint32_t first, std::uint32_t end,
+                                               float target) {
+    // The row whose boundary this is.
+    const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
+    return Boundary(line, ty, first, end,
+                    kRising ? row - line.firstCategory : line.firstCategory - row);
+}
+
 // Where the Y line of the segment [first, end) reaches each row after its first: the first
 // sample of the row.
 struct RowStarts {
@@ -86,15 +105,7 @@ struct RowStarts {
                 return guess;
             }
         }
-        return Searched<kRising>(target);
-    }
-
-    // Out of line: the rare search keeps its registers out of the piece's loop.
-    template <bool kRising> QOR_OUT_OF_LINE std::uint32_t Searched(float target) const {
-        // The row whose boundary this is.
-        const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
-        return Boundary(line, ty, first, end,
-                        kRising ? row - line.firstCategory : line.firstCategory - row);
+        return SearchedRowStart<kRising>(line, ty, first, end, target);
     }
 };
 
@@ -269,13 +280,8 @@ template <bool kRising> class NearestSegment {
                 return {guess, {lanes::Lane<1>(categories), lanes::Lane<3>(categories)}};
             }
         }
-        return SearchedEnd(i);
-    }
-
-    // Out of line: the rare search keeps its registers out of the piece's loop.
-    QOR_OUT_OF_LINE PieceEnd SearchedEnd(std::uint32_t i) const {
-        const std::uint32_t sample = Boundary(x_, ty_, segment_, i);
-        return {sample, {y_.Category(y_.At(ty_[sample - 1u])), y_.Category(y_.At(ty_[sample]))}};
+        const std::uint32_t sample = SearchedBoundary(x_, ty_, segment_.first, segment_.end, i);
+        return {sample, CategoriesAround(y_, ty_, sample)};
     }
 
     // A rising (kRising) or falling line through samples j to pieceEnd - 1 of the
