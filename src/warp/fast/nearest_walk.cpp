@@ -1,10 +1,9 @@
 #include "warp/fast/nearest_walk.h"
 
+#include "warp/fast/open_tallies.h"
 #include "warp/fast/vector/lanes.h"
 
-#include <bit>
 #include <cassert>
-#include <cstring>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QOR_OUT_OF_LINE __attribute__((noinline))
@@ -108,40 +107,6 @@ struct RowStarts {
         return SearchedRowStart<kRising>(line, ty, first, end, target);
     }
 };
-
-// The bitmap of complete pixels read from any byte on, so that one unaligned load of a word gives
-// the bits of up to kOneLoadTallies tallies from any tally on (a spare word follows the last).
-inline constexpr unsigned kWordBits = 64;
-inline constexpr unsigned kByteBits = 8;
-inline constexpr unsigned kOneLoadTallies = kWordBits - (kByteBits - 1u);
-static_assert(std::endian::native == std::endian::little, "tally t is bit t % 8 of byte t / 8");
-
-// The tallies low to low + span (span below kOneLoadTallies) whose pixels still take samples,
-// tally low + i in bit i.
-inline std::uint64_t OpenTallies(const std::uint64_t* complete, std::size_t low, std::size_t span) {
-    assert(span < kOneLoadTallies);
-    std::uint64_t bits;
-    std::memcpy(&bits, reinterpret_cast<const unsigned char*>(complete) + low / kByteBits,
-                sizeof bits);
-    return ~(bits >> (low % kByteBits)) & (~std::uint64_t{0} >> (kWordBits - 1u - span));
-}
-
-// The first tally from `from` on to `to` (inclusive), rising (kRising) or falling, whose pixel
-// still takes samples, or kNoTally.
-template <bool kRising>
-std::size_t NextOpenTally(const std::uint64_t* complete, std::size_t from, std::size_t to) {
-    const std::size_t span = kRising ? to - from : from - to;
-    if (span >= kOneLoadTallies) {
-        return kRising ? NextIncomplete(complete, from, to)
-                       : PreviousIncomplete(complete, from, to);
-    }
-    const std::uint64_t open = OpenTallies(complete, kRising ? from : to, span);
-    if (open == 0) {
-        return kNoTally;
-    }
-    return kRising ? from + static_cast<std::size_t>(std::countr_zero(open))
-                   : to + (kWordBits - 1u) - static_cast<std::size_t>(std::countl_zero(open));
-}
 
 // The rows of one piece under "Nearest", a rising (kRising) or falling line in the column whose
 // tallies start at columnStart, its last row's tally lastTally, its samples ending at pieceEnd.
