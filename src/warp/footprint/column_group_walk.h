@@ -212,14 +212,12 @@ class ColumnGroupWalk {
         } else if (rowEnd > start) {
             fits = columns.Count(row, axes.minorStride, group.ix, oneMember, visit);
         }
-        for (std::uint32_t k = 0; k < group.count; ++k) {
-            group.members[k].start = rowEnd;
-        }
         if (columns.nextChange <= rowEnd && rowEnd < group.end) {
+            columns.StartAllAt(group.members, group.count, axes.minorOutside, rowEnd);
+        } else {
             for (std::uint32_t k = 0; k < group.count; ++k) {
-                group.members[k].column.MoveTo(rowEnd);
+                group.members[k].start = rowEnd;
             }
-            columns.Find(group.members, group.count, axes.minorOutside);
         }
         return fits;
     }

@@ -229,11 +229,24 @@ class RecordLayout {
         : in_(inputs), pixels_(pixels),
           inputBytes_(std::uint64_t{3} * inputs.inputWidth * inputs.inputHeight) {}
 
+    // Also sums how far the origins of held boxes move from a PGU row to the next in the order of
+    // the output image, for ChooseRowsAhead.
     std::uint64_t Size() {
         std::uint64_t bytes = 0;
         x0_ = 0;
         y0_ = 0;
-        InOutputOrder([&](PixelInBuild& p, std::size_t) { bytes += Choose(p); });
+        moves_ = 0;
+        movedPairs_ = 0;
+        InOutputOrder([&](PixelInBuild& p, std::size_t pixel) {
+            bytes += Choose(p);
+            if (pixel >= in_.pguWidth) {
+                const PixelInBuild& next = pixels_[pixel - in_.pguWidth];
+                if (IsHeld(p) && IsHeld(next)) {
+                    moves_ += std::int64_t{next.y0} - p.y0;
+                    ++movedPairs_;
+                }
+            }
+        });
         return bytes;
     }
 
@@ -310,21 +323,12 @@ class RecordLayout {
 
     // The rows the gather asks the cache for ahead (WarpFootprint::rowsAhead_), from how far the
     // origins of held boxes move from a PGU row to the next in the order of the output image, on
-    // average: the two rows past the common kind's the way they move, or none where they do not
-    // move (a picture turned a quarter, whose PGU rows go along the input's columns).
+    // average (summed by Size): the two rows past the common kind's the way they move, or none
+    // where they do not move (a picture turned a quarter, whose PGU rows go along the input's
+    // columns).
     void ChooseRowsAhead(std::int32_t (&rows)[2]) const {
-        std::int64_t moves = 0;
-        std::int64_t pairs = 0;
-        for (std::uint32_t y = 1; y < in_.pguHeight; ++y) {
-            for (std::uint32_t x = 0; x < in_.pguWidth; ++x) {
-                const PixelInBuild& p = pixels_[std::size_t{y} * in_.pguWidth + x];
-                const PixelInBuild& next = pixels_[std::size_t{y - 1u} * in_.pguWidth + x];
-                if (IsHeld(p) && IsHeld(next)) {
-                    moves += std::int64_t{next.y0} - p.y0;
-                    ++pairs;
-                }
-            }
-        }
+        const std::int64_t moves = moves_;
+        const std::int64_t pairs = movedPairs_;
         // Rounded to the nearest row, halves away from 0.
         const std::int64_t half = pairs / 2;
         const std::int64_t move =
@@ -483,9 +487,13 @@ class RecordLayout {
             WriteAnyBox(p, place);
             return;
         case kColumnPair:
+            // The box's rows from the lift on, the others left as zeroed.
             PutOrigin(kColumnPair, p.x0, top);
-            Put(HeldCount(p, 0, top));
-            Put(HeldCount(p, 0, top + 1u));
+            assert(p.lift + p.height <= kColumnPairRows);
+            for (std::uint32_t dy = 0; dy < p.height; ++dy) {
+                records_[at_ + p.lift + dy] = p.counts[dy * kHeldSide];
+            }
+            at_ += kColumnPairRows;
             return;
         case kRowPairedBox:
             PutOrigin(kRowPairedBox, p.x0, top);
@@ -512,7 +520,14 @@ class RecordLayout {
             const std::uint8_t* row = p.counts + dy * kHeldSide;
             assert(
                 std::all_of(row + p.width, row + kHeldSide, [](std::uint8_t c) { return c == 0; }));
-            std::memcpy(records_ + at_ + (p.lift + dy) * rowBytes, row, rowBytes);
+            // A row of 2 or 4 counts, each copied at a size the compiler knows.
+            static_assert(2 * kMostPairs == kHeldSide);
+            std::uint8_t* to = records_ + at_ + (p.lift + dy) * rowBytes;
+            if (rowBytes == kHeldSide) {
+                std::memcpy(to, row, kHeldSide);
+            } else {
+                std::memcpy(to, row, kHeldSide / 2u);
+            }
         }
         at_ += rowBytes * RowsOfKind(p.kind);
     }
@@ -600,6 +615,8 @@ class RecordLayout {
     std::uint32_t x0_ = 0; // the last origin, as the gather follows it
     std::uint32_t y0_ = 0;
     std::uint8_t common_ = kPairedBox;
+    std::int64_t moves_ = 0;      // the origins' moves summed by Size
+    std::int64_t movedPairs_ = 0; // the pairs of held boxes they are summed over
     struct {
         std::uint64_t oneRow = 0;
         std::uint64_t twoRows = 0;

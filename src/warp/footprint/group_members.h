@@ -85,6 +85,29 @@ struct MemberColumns {
         }
     }
 
+    // Every member's row starting at sample j, its column moved on to that of j: Find where the
+    // members start at one sample.
+    void StartAllAt(Member* all, std::uint32_t memberCount, std::uint32_t width, std::uint32_t j) {
+        count = 0;
+        sameStart = true;
+        nextChange = ~0u;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            Member& member = all[k];
+            member.start = j;
+            member.column.MoveTo(j);
+            nextChange = std::min(nextChange, member.ColumnChange());
+            if (member.Column() >= width) {
+                continue;
+            }
+            if (count != 0 && ox[count - 1u] == member.Column()) {
+                ++members[count - 1u];
+            } else {
+                ox[count] = member.Column();
+                members[count++] = 1;
+            }
+        }
+    }
+
     // The members' rows start at different samples: no columns are known.
     void Apart() {
         count = 0;
