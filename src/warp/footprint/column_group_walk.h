@@ -200,12 +200,15 @@ class ColumnGroupWalk {
         if (columns.nextChange < rowEnd) {
             // A column changes after the members' start, so the row has samples.
             assert(rowEnd > start);
+            // In one pass: the members whose column changes, piece by piece; the others by
+            // their columns.
             MemberColumns staying;
-            staying.Find(group.members, group.count, axes.minorOutside, rowEnd);
             for (std::uint32_t k = 0; k < group.count; ++k) {
-                if (group.members[k].ColumnChange() < rowEnd) {
-                    fits =
-                        RowPieceByPiece(group.members[k], group, axes, row, rowEnd, visit) && fits;
+                Member& member = group.members[k];
+                if (member.ColumnChange() < rowEnd) {
+                    fits = RowPieceByPiece(member, group, axes, row, rowEnd, visit) && fits;
+                } else if (member.Column() < axes.minorOutside) {
+                    staying.Add(member.Column());
                 }
             }
             fits = staying.Count(row, axes.minorStride, group.ix, oneMember, visit) && fits;
