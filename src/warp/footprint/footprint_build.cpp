@@ -628,12 +628,14 @@ class RecordLayout {
 FootprintBuild WalkBoxes(const WarpInputs& inputs, const SampleRows& rows, bool limitToFive,
                          PixelInBuild* pixels, OutgrownCounts& outgrown, bool& allHeld) {
     FullPixels full;
-    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
+    ColumnLines columnLines;
+    if (limitToFive &&
+        (!full.Allocate(inputs.pguWidth, inputs.pguHeight) || !columnLines.Allocate(inputs))) {
         return FootprintBuild::OutOfMemory;
     }
     const SampleRunWalker walker(inputs, rows);
     BoxWalk boxWalk{rows, pixels, limitToFive ? &full : nullptr, outgrown};
-    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
+    if (!(limitToFive ? walker.Walk(columnLines, boxWalk) : walker.WalkInGroups(boxWalk))) {
         return outgrown.OutOfMemory() ? FootprintBuild::OutOfMemory : FootprintBuild::DoesNotFit;
     }
     allHeld = boxWalk.allHeld;
