@@ -200,26 +200,27 @@ class ColumnGroupWalk {
         if (columns.nextChange < rowEnd) {
             // A column changes after the members' start, so the row has samples.
             assert(rowEnd > start);
+            // In one pass: the members whose column changes, piece by piece; the others by
+            // their columns.
             MemberColumns staying;
-            staying.Find(group.members, group.count, axes.minorOutside, rowEnd);
             for (std::uint32_t k = 0; k < group.count; ++k) {
-                if (group.members[k].ColumnChange() < rowEnd) {
-                    fits =
-                        RowPieceByPiece(group.members[k], group, axes, row, rowEnd, visit) && fits;
+                Member& member = group.members[k];
+                if (member.ColumnChange() < rowEnd) {
+                    fits = RowPieceByPiece(member, group, axes, row, rowEnd, visit) && fits;
+                } else if (member.Column() < axes.minorOutside) {
+                    staying.Add(member.Column());
                 }
             }
             fits = staying.Count(row, axes.minorStride, group.ix, oneMember, visit) && fits;
         } else if (rowEnd > start) {
             fits = columns.Count(row, axes.minorStride, group.ix, oneMember, visit);
         }
-        for (std::uint32_t k = 0; k < group.count; ++k) {
-            group.members[k].start = rowEnd;
-        }
         if (columns.nextChange <= rowEnd && rowEnd < group.end) {
+            columns.StartAllAt(group.members, group.count, axes.minorOutside, rowEnd);
+        } else {
             for (std::uint32_t k = 0; k < group.count; ++k) {
-                group.members[k].column.MoveTo(rowEnd);
+                group.members[k].start = rowEnd;
             }
-            columns.Find(group.members, group.count, axes.minorOutside);
         }
         return fits;
     }

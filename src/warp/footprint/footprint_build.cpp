@@ -31,6 +31,10 @@ struct PixelInBuild {
     bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale, the
                    // pixel's counts are in OutgrownCounts
     std::uint8_t counts[kHeldSide * kHeldSide];
+    // Chosen once the walk is done (RecordLayout::Size): the kind of the pixel's record and the
+    // rows its record's box starts above the pixel's box.
+    std::uint8_t kind;
+    std::uint8_t lift;
 
     bool Reached() const { return width != 0; }
 };
@@ -216,25 +220,46 @@ static_assert(kHeldSide <= kRowPairedColumns && kHeldSide <= kRowPairedRows);
 
 // The records of every PGU pixel in the order of the output image: their kinds, their origins as
 // moves where the last origin is near, the counts of every held box; the places of the others'
-// outgrown counts. Gives the records' bytes; writes them only where `records` is not
-// null. Each record's bytes follow from the box alone, so that sizing and writing agree.
+// outgrown counts. Size chooses each record's kind and the input row its box starts on, keeps
+// them in the pixel and gives the records' bytes; Write writes the records so chosen. Each
+// record's bytes follow from its choice and its box alone, so that sizing and writing agree.
 class RecordLayout {
   public:
-    RecordLayout(const WarpInputs& inputs, const PixelInBuild* pixels)
+    RecordLayout(const WarpInputs& inputs, PixelInBuild* pixels)
         : in_(inputs), pixels_(pixels),
           inputBytes_(std::uint64_t{3} * inputs.inputWidth * inputs.inputHeight) {}
 
-    std::uint64_t Lay(std::uint8_t* records, RecordPlace* places) {
+    // Also sums how far the origins of held boxes move from a PGU row to the next in the order of
+    // the output image, for ChooseRowsAhead.
+    std::uint64_t Size() {
+        std::uint64_t bytes = 0;
+        x0_ = 0;
+        y0_ = 0;
+        moves_ = 0;
+        movedPairs_ = 0;
+        InOutputOrder([&](PixelInBuild& p, std::size_t pixel) {
+            bytes += Choose(p);
+            if (pixel >= in_.pguWidth) {
+                const PixelInBuild& next = pixels_[pixel - in_.pguWidth];
+                if (IsHeld(p) && IsHeld(next)) {
+                    moves_ += std::int64_t{next.y0} - p.y0;
+                    ++movedPairs_;
+                }
+            }
+        });
+        return bytes;
+    }
+
+    // Into `records` (zeroed, of the bytes Size gave), the places of outgrown counts into
+    // `places` (null where no box outgrew); the bytes written.
+    std::uint64_t Write(std::uint8_t* records, RecordPlace* places) {
         at_ = 0;
         x0_ = 0;
         y0_ = 0;
         records_ = records;
-        for (std::uint32_t row = 0; row < in_.pguHeight; ++row) {
-            const std::size_t first = std::size_t{in_.pguHeight - 1u - row} * in_.pguWidth;
-            for (std::size_t p = first; p < first + in_.pguWidth; ++p) {
-                LayPixel(pixels_[p], places != nullptr ? &places[p] : nullptr);
-            }
-        }
+        InOutputOrder([&](const PixelInBuild& p, std::size_t pixel) {
+            WritePixel(p, places != nullptr ? &places[pixel] : nullptr);
+        });
         return at_;
     }
 
@@ -298,21 +323,12 @@ class RecordLayout {
 
     // The rows the gather asks the cache for ahead (WarpFootprint::rowsAhead_), from how far the
     // origins of held boxes move from a PGU row to the next in the order of the output image, on
-    // average: the two rows past the common kind's the way they move, or none where they do not
-    // move (a picture turned a quarter, whose PGU rows go along the input's columns).
+    // average (summed by Size): the two rows past the common kind's the way they move, or none
+    // where they do not move (a picture turned a quarter, whose PGU rows go along the input's
+    // columns).
     void ChooseRowsAhead(std::int32_t (&rows)[2]) const {
-        std::int64_t moves = 0;
-        std::int64_t pairs = 0;
-        for (std::uint32_t y = 1; y < in_.pguHeight; ++y) {
-            for (std::uint32_t x = 0; x < in_.pguWidth; ++x) {
-                const PixelInBuild& p = pixels_[std::size_t{y} * in_.pguWidth + x];
-                const PixelInBuild& next = pixels_[std::size_t{y - 1u} * in_.pguWidth + x];
-                if (IsHeld(p) && IsHeld(next)) {
-                    moves += std::int64_t{next.y0} - p.y0;
-                    ++pairs;
-                }
-            }
-        }
+        const std::int64_t moves = moves_;
+        const std::int64_t pairs = movedPairs_;
         // Rounded to the nearest row, halves away from 0.
         const std::int64_t half = pairs / 2;
         const std::int64_t move =
@@ -337,33 +353,186 @@ class RecordLayout {
     static std::uint32_t PairsOf(const PixelInBuild& p) { return (p.width + 1u) / 2u; }
     static bool IsHeld(const PixelInBuild& p) { return p.Reached() && !p.outgrown; }
 
+    // Calls lay(pixel's state, pixel) for every PGU pixel in the order of the output image.
+    template <class Lay> void InOutputOrder(Lay lay) const {
+        for (std::uint32_t row = 0; row < in_.pguHeight; ++row) {
+            const std::size_t first = std::size_t{in_.pguHeight - 1u - row} * in_.pguWidth;
+            for (std::size_t p = first; p < first + in_.pguWidth; ++p) {
+                lay(pixels_[p], p);
+            }
+        }
+    }
+
+    // A record's kind and the input row its box starts on.
+    struct Choice {
+        std::uint8_t kind;
+        std::uint32_t top;
+    };
+
+    // The pixel's record chosen and kept in it; its bytes.
+    std::uint64_t Choose(PixelInBuild& p) {
+        if (!p.Reached()) {
+            p.kind = kNoSamples;
+            return 1;
+        }
+        Choice choice{kAnyBox, p.y0};
+        if (!p.outgrown) {
+            choice = ChooseHeld(p);
+        }
+        p.kind = choice.kind;
+        // A kind has at most kFootprintPairedRows rows and starts above the box only to hold them.
+        assert(p.y0 - choice.top < kFootprintPairedRows);
+        p.lift = static_cast<std::uint8_t>(p.y0 - choice.top);
+        if (choice.kind == kAnyBox) {
+            x0_ = p.x0;
+            y0_ = p.y0;
+            return 1 + kAnyBoxHeadBytes + std::uint64_t{p.width} * p.height * SampleBytes(p.count);
+        }
+        return OriginBytes(p.x0, choice.top) + CountBytes(choice.kind);
+    }
+
     // A held box in the common kind where it fits, else in its own paired kind or as a column pair;
-    // false where none of them keeps its reads within the input image.
-    bool LayHeld(const PixelInBuild& p) {
+    // kAnyBox where none of them keeps its reads within the input image.
+    Choice ChooseHeld(const PixelInBuild& p) const {
+        Choice choice{kAnyBox, p.y0};
         switch (common_) {
         case kColumnPair:
-            return (FitsColumnPair(p) && LayColumnPair(p)) || LayPaired(p, PairsOf(p), p.height);
+            if ((FitsColumnPair(p) && ColumnPair(p, choice)) ||
+                Paired(p, PairsOf(p), p.height, choice)) {
+                return choice;
+            }
+            break;
         case kRowPairedBox:
-            return LayRowPaired(p) || LayOwnKind(p);
+            if (RowPaired(p, choice) || OwnKind(p, choice)) {
+                return choice;
+            }
+            break;
         default:
-            return LayPaired(p, std::max(PairsOf(p), PairsOfKind(common_)),
-                             std::max<std::uint32_t>(p.height, RowsOfKind(common_))) ||
-                   LayOwnKind(p);
+            if (Paired(p, std::max(PairsOf(p), PairsOfKind(common_)),
+                       std::max<std::uint32_t>(p.height, RowsOfKind(common_)), choice) ||
+                OwnKind(p, choice)) {
+                return choice;
+            }
+            break;
+        }
+        return {kAnyBox, p.y0};
+    }
+
+    bool OwnKind(const PixelInBuild& p, Choice& choice) const {
+        return Paired(p, PairsOf(p), p.height, choice) ||
+               (FitsColumnPair(p) && ColumnPair(p, choice));
+    }
+
+    // A held box as a row-paired box, its rows added below it or, at the input's last rows, above
+    // it; false where its reads would leave the input image.
+    bool RowPaired(const PixelInBuild& p, Choice& choice) const {
+        // The common kind, so some box has kRowPairedRows rows, and the input as many.
+        assert(in_.inputHeight >= kRowPairedRows);
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kRowPairedRows);
+        if (OriginOf(p.x0, top + kRowPairedRows - 1u) + kRowPairReadBytes > inputBytes_) {
+            return false;
+        }
+        choice = {kRowPairedBox, top};
+        return true;
+    }
+
+    // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
+    // at the input's last rows, above it; false where its reads would leave the input image. No
+    // kind has more rows than the input: the common kind is never taller than every box (a taller
+    // one costs more for each box it fits and fits no more of them).
+    bool Paired(const PixelInBuild& p, std::uint32_t pairs, std::uint32_t rows,
+                Choice& choice) const {
+        assert(rows <= in_.inputHeight);
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
+        const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
+        if (lastRow + kPairBytes * pairs + kPairReadsPast > inputBytes_) {
+            return false;
+        }
+        choice = {PairedKind(pairs, rows), top};
+        return true;
+    }
+
+    static bool FitsColumnPair(const PixelInBuild& p) {
+        return p.width == 1 && p.height <= kColumnPairRows;
+    }
+
+    // A held box of one input column as a column pair, its second row added below it or, at the
+    // input's last row, above it; false where its reads would leave the input image.
+    bool ColumnPair(const PixelInBuild& p, Choice& choice) const {
+        if (in_.inputHeight < kColumnPairRows) {
+            return false;
+        }
+        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kColumnPairRows);
+        if (OriginOf(p.x0, top + 1u) + kPairBytes / 2u + kPairReadsPast > inputBytes_) {
+            return false;
+        }
+        choice = {kColumnPair, top};
+        return true;
+    }
+
+    // The count bytes of a record of a kind with a fixed box.
+    static std::size_t CountBytes(std::uint32_t kind) {
+        return kind == kColumnPair     ? kColumnPairRows
+               : kind == kRowPairedBox ? kRowPairedCountBytes
+                                       : std::size_t{2} * PairsOfKind(kind) * RowsOfKind(kind);
+    }
+
+    void WritePixel(const PixelInBuild& p, RecordPlace* place) {
+        const std::uint32_t top = p.y0 - p.lift;
+        switch (p.kind) {
+        case kNoSamples:
+            ++at_; // the records are zeroed: a code of kNoSamples
+            return;
+        case kAnyBox:
+            WriteAnyBox(p, place);
+            return;
+        case kColumnPair:
+            // The box's rows from the lift on, the others left as zeroed.
+            PutOrigin(kColumnPair, p.x0, top);
+            assert(p.lift + p.height <= kColumnPairRows);
+            for (std::uint32_t dy = 0; dy < p.height; ++dy) {
+                records_[at_ + p.lift + dy] = p.counts[dy * kHeldSide];
+            }
+            at_ += kColumnPairRows;
+            return;
+        case kRowPairedBox:
+            PutOrigin(kRowPairedBox, p.x0, top);
+            for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
+                for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
+                    Put(HeldCount(p, dx, y));
+                    Put(HeldCount(p, dx, y + 1u));
+                }
+            }
+            return;
+        default:
+            WritePaired(p, top);
+            return;
         }
     }
 
-    bool LayOwnKind(const PixelInBuild& p) {
-        return LayPaired(p, PairsOf(p), p.height) || (FitsColumnPair(p) && LayColumnPair(p));
+    // The rows of a held box copied whole into its paired record: the counts of a held box past its
+    // width are 0, and its record's other rows are left as zeroed.
+    void WritePaired(const PixelInBuild& p, std::uint32_t top) {
+        PutOrigin(p.kind, p.x0, top);
+        const std::size_t rowBytes = std::size_t{2} * PairsOfKind(p.kind);
+        assert(p.width <= rowBytes && p.lift + p.height <= RowsOfKind(p.kind));
+        for (std::uint32_t dy = 0; dy < p.height; ++dy) {
+            const std::uint8_t* row = p.counts + dy * kHeldSide;
+            assert(
+                std::all_of(row + p.width, row + kHeldSide, [](std::uint8_t c) { return c == 0; }));
+            // A row of 2 or 4 counts, each copied at a size the compiler knows.
+            static_assert(2 * kMostPairs == kHeldSide);
+            std::uint8_t* to = records_ + at_ + (p.lift + dy) * rowBytes;
+            if (rowBytes == kHeldSide) {
+                std::memcpy(to, row, kHeldSide);
+            } else {
+                std::memcpy(to, row, kHeldSide / 2u);
+            }
+        }
+        at_ += rowBytes * RowsOfKind(p.kind);
     }
 
-    void LayPixel(const PixelInBuild& p, RecordPlace* place) {
-        if (!p.Reached()) {
-            Put(kNoSamples);
-            return;
-        }
-        if (!p.outgrown && LayHeld(p)) {
-            return;
-        }
+    void WriteAnyBox(const PixelInBuild& p, RecordPlace* place) {
         Put(kAnyBox);
         PutWord(OriginOf(p.x0, p.y0));
         const auto count = static_cast<std::uint16_t>(p.count);
@@ -378,9 +547,6 @@ class RecordLayout {
                 *place = {static_cast<std::uint32_t>(at_), 0};
             }
             at_ += std::size_t{p.width} * p.height * sampleBytes;
-            return;
-        }
-        if (OnlySized(std::size_t{p.width} * p.height * sampleBytes)) {
             return;
         }
         for (std::uint32_t dy = 0; dy < p.height; ++dy) {
@@ -401,88 +567,31 @@ class RecordLayout {
         return inBox ? p.counts[(y - p.y0) * kHeldSide + dx] : std::uint8_t{0};
     }
 
-    // A held box as a row-paired box, its rows added below it or, at the input's last rows, above
-    // it; false where its reads would leave the input image.
-    bool LayRowPaired(const PixelInBuild& p) {
-        // The common kind, so some box has kRowPairedRows rows, and the input as many.
-        assert(in_.inputHeight >= kRowPairedRows);
-        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kRowPairedRows);
-        if (OriginOf(p.x0, top + kRowPairedRows - 1u) + kRowPairReadBytes > inputBytes_) {
-            return false;
-        }
-        PutOrigin(kRowPairedBox, p.x0, top);
-        if (OnlySized(kRowPairedCountBytes)) {
-            return true;
-        }
-        for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
-            for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
-                Put(HeldCount(p, dx, y));
-                Put(HeldCount(p, dx, y + 1u));
-            }
-        }
-        return true;
-    }
-
-    // A held box as a paired box of 2 x pairs columns and `rows` rows, the rows added below it or,
-    // at the input's last rows, above it; false where its reads would leave the input image. No
-    // kind has more rows than the input: the common kind is never taller than every box (a taller
-    // one costs more for each box it fits and fits no more of them).
-    bool LayPaired(const PixelInBuild& p, std::uint32_t pairs, std::uint32_t rows) {
-        assert(rows <= in_.inputHeight);
-        const std::uint32_t top = std::min(p.y0, in_.inputHeight - rows);
-        const std::uint64_t lastRow = OriginOf(p.x0, top + rows - 1u);
-        if (lastRow + kPairBytes * pairs + kPairReadsPast > inputBytes_) {
-            return false;
-        }
-        PutOrigin(PairedKind(pairs, rows), p.x0, top);
-        if (OnlySized(std::size_t{2} * pairs * rows)) {
-            return true;
-        }
-        for (std::uint32_t y = top; y < top + rows; ++y) {
-            for (std::uint32_t dx = 0; dx < 2 * pairs; ++dx) {
-                Put(HeldCount(p, dx, y));
-            }
-        }
-        return true;
-    }
-
-    static bool FitsColumnPair(const PixelInBuild& p) {
-        return p.width == 1 && p.height <= kColumnPairRows;
-    }
-
-    // A held box of one input column as a column pair, its second row added below it or, at the
-    // input's last row, above it; false where its reads would leave the input image.
-    bool LayColumnPair(const PixelInBuild& p) {
-        if (in_.inputHeight < kColumnPairRows) {
-            return false;
-        }
-        const std::uint32_t top = std::min(p.y0, in_.inputHeight - kColumnPairRows);
-        if (OriginOf(p.x0, top + 1u) + kPairBytes / 2u + kPairReadsPast > inputBytes_) {
-            return false;
-        }
-        PutOrigin(kColumnPair, p.x0, top);
-        if (OnlySized(kColumnPairRows)) {
-            return true;
-        }
-        for (std::uint32_t y = top; y < top + kColumnPairRows; ++y) {
-            Put(HeldCount(p, 0, y));
-        }
-        return true;
-    }
-
     // The byte offset of input pixel (x, y): below 2^32, as the input check requires.
     std::uint32_t OriginOf(std::uint32_t x, std::uint32_t y) const {
         return static_cast<std::uint32_t>(3 * (std::uint64_t{y} * in_.inputWidth + x));
+    }
+
+    // Whether an origin (x, y) follows the last one as a move; it becomes the last.
+    bool MovesTo(std::uint32_t x, std::uint32_t y) {
+        const std::int64_t columns = std::int64_t{x} - x0_;
+        const std::int64_t rows = std::int64_t{y} - y0_;
+        x0_ = x;
+        y0_ = y;
+        return columns >= kLeastMove && columns <= kMostMove && rows >= kLeastMove &&
+               rows <= kMostMove;
+    }
+
+    // The bytes of the code and the origin (x, y).
+    std::size_t OriginBytes(std::uint32_t x, std::uint32_t y) {
+        return 1 + (MovesTo(x, y) ? 1 : kOriginBytes);
     }
 
     // The code of a kind with an origin, then the origin as a move or in full.
     void PutOrigin(std::uint8_t kind, std::uint32_t x, std::uint32_t y) {
         const std::int64_t columns = std::int64_t{x} - x0_;
         const std::int64_t rows = std::int64_t{y} - y0_;
-        x0_ = x;
-        y0_ = y;
-        if (columns >= kLeastMove && columns <= kMostMove && rows >= kLeastMove &&
-            rows <= kMostMove) {
+        if (MovesTo(x, y)) {
             Put(kind);
             Put(MoveByte(static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows)));
             return;
@@ -491,37 +600,23 @@ class RecordLayout {
         PutWord(OriginOf(x, y));
     }
 
-    // While the records are only sized, a record's counts take their bytes at once.
-    bool OnlySized(std::size_t countBytes) {
-        if (records_ != nullptr) {
-            return false;
-        }
-        at_ += countBytes;
-        return true;
-    }
-
-    void Put(std::uint32_t byte) {
-        if (records_ != nullptr) {
-            records_[at_] = static_cast<std::uint8_t>(byte);
-        }
-        ++at_;
-    }
+    void Put(std::uint32_t byte) { records_[at_++] = static_cast<std::uint8_t>(byte); }
     void PutWord(std::uint32_t word) { PutBytes(&word, sizeof word); }
     void PutBytes(const void* bytes, std::size_t size) {
-        if (records_ != nullptr) {
-            std::memcpy(records_ + at_, bytes, size);
-        }
+        std::memcpy(records_ + at_, bytes, size);
         at_ += size;
     }
 
     const WarpInputs& in_;
-    const PixelInBuild* pixels_;
+    PixelInBuild* pixels_;
     std::uint64_t inputBytes_;
     std::uint8_t* records_ = nullptr;
     std::uint64_t at_ = 0;
     std::uint32_t x0_ = 0; // the last origin, as the gather follows it
     std::uint32_t y0_ = 0;
     std::uint8_t common_ = kPairedBox;
+    std::int64_t moves_ = 0;      // the origins' moves summed by Size
+    std::int64_t movedPairs_ = 0; // the pairs of held boxes they are summed over
     struct {
         std::uint64_t oneRow = 0;
         std::uint64_t twoRows = 0;
@@ -533,12 +628,14 @@ class RecordLayout {
 FootprintBuild WalkBoxes(const WarpInputs& inputs, const SampleRows& rows, bool limitToFive,
                          PixelInBuild* pixels, OutgrownCounts& outgrown, bool& allHeld) {
     FullPixels full;
-    if (limitToFive && !full.Allocate(inputs.pguWidth, inputs.pguHeight)) {
+    ColumnLines columnLines;
+    if (limitToFive &&
+        (!full.Allocate(inputs.pguWidth, inputs.pguHeight) || !columnLines.Allocate(inputs))) {
         return FootprintBuild::OutOfMemory;
     }
     const SampleRunWalker walker(inputs, rows);
     BoxWalk boxWalk{rows, pixels, limitToFive ? &full : nullptr, outgrown};
-    if (!(limitToFive ? walker.Walk(boxWalk) : walker.WalkInGroups(boxWalk))) {
+    if (!(limitToFive ? walker.Walk(columnLines, boxWalk) : walker.WalkInGroups(boxWalk))) {
         return outgrown.OutOfMemory() ? FootprintBuild::OutOfMemory : FootprintBuild::DoesNotFit;
     }
     allHeld = boxWalk.allHeld;
@@ -581,7 +678,8 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     // The records' size, then the records, in the order of the output image.
     RecordLayout layout(inputs, pixels.get());
     layout.ChooseCommonKind();
-    const std::uint64_t bytes = layout.Lay(nullptr, nullptr) + kRecordsTail;
+    const std::uint64_t recordsEnd = layout.Size();
+    const std::uint64_t bytes = recordsEnd + kRecordsTail;
     if (bytes > kFootprintMostBytesPerPixel * pixelCount || bytes > kNoSampleYet) {
         return FootprintBuild::DoesNotFit;
     }
@@ -594,7 +692,8 @@ FootprintBuild WarpFootprint::Build(const WarpInputs& inputs, std::int32_t algor
     if (!records || (!allHeld && !places)) {
         return FootprintBuild::OutOfMemory;
     }
-    layout.Lay(records.get(), places.get());
+    [[maybe_unused]] const std::uint64_t written = layout.Write(records.get(), places.get());
+    assert(written == recordsEnd);
     WriteOutgrown(outgrown, pixels.get(), places.get(), records.get());
 
     inputWidth_ = inputs.inputWidth;

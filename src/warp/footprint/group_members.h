@@ -64,23 +64,42 @@ struct MemberColumns {
     bool sameStart = false;
     std::uint32_t nextChange = 0;
 
-    // Of the members that keep their column up to sample keptTo.
-    void Find(const Member* all, std::uint32_t memberCount, std::uint32_t width,
-              std::uint32_t keptTo = 0) {
+    void Find(const Member* all, std::uint32_t memberCount, std::uint32_t width) {
         count = 0;
         sameStart = true;
         nextChange = all[0].ColumnChange();
         for (std::uint32_t k = 0; k < memberCount; ++k) {
             sameStart = sameStart && all[k].start == all[0].start;
             nextChange = std::min(nextChange, all[k].ColumnChange());
-            if (all[k].Column() >= width || all[k].ColumnChange() < keptTo) {
-                continue;
+            if (all[k].Column() < width) {
+                Add(all[k].Column());
             }
-            if (count != 0 && ox[count - 1u] == all[k].Column()) {
-                ++members[count - 1u];
-            } else {
-                ox[count] = all[k].Column();
-                members[count++] = 1;
+        }
+    }
+
+    // One more member, in destination column `column`, after the members of the columns so far.
+    void Add(std::uint32_t column) {
+        if (count != 0 && ox[count - 1u] == column) {
+            ++members[count - 1u];
+        } else {
+            ox[count] = column;
+            members[count++] = 1;
+        }
+    }
+
+    // Every member's row starting at sample j, its column moved on to that of j: Find where the
+    // members start at one sample.
+    void StartAllAt(Member* all, std::uint32_t memberCount, std::uint32_t width, std::uint32_t j) {
+        count = 0;
+        sameStart = true;
+        nextChange = ~0u;
+        for (std::uint32_t k = 0; k < memberCount; ++k) {
+            Member& member = all[k];
+            member.start = j;
+            member.column.MoveTo(j);
+            nextChange = std::min(nextChange, member.ColumnChange());
+            if (member.Column() < width) {
+                Add(member.Column());
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "warp/fast/group_lines.h"
 #include "warp/fast/sample_lattice.h"
 #include "warp/footprint/column_group_walk.h"
+#include "warp/footprint/column_lines.h"
 #include "warp/footprint/column_walk.h"
 #include "warp/footprint/walk_frame.h"
 #include "warp/warp_inputs.h"
@@ -22,23 +23,20 @@ class SampleRunWalker {
     // Calls visit.Run(pguPixel, ix, first, end) for each run of samples first to end - 1 of a
     // column reading input column ix that reach PGU pixel pguPixel, in the warp's order (u, then
     // v), but for runs to pixels where visit.Passes(pguPixel) (a run would add nothing there);
-    // stops at the first false.
-    template <class Visit> bool Walk(Visit& visit) const {
+    // stops at the first false. Each column's lines are made in `columnLines` (allocated).
+    template <class Visit> bool Walk(ColumnLines& columnLines, Visit& visit) const {
         const ColumnWalk columnWalk(frame_);
         const float step = std::bit_cast<float>(kSampleStepBits);
         float u = 0.0f;
         do {
             const SampleColumn column = MakeSampleColumn(frame_.in, u, pguWidthF_);
             // A column whose weight is not a number drops every sample; so does a row segment.
+            const SegmentLines* lines = column.regular ? columnLines.Of(frame_, column) : nullptr;
             for (std::uint32_t s = 0; column.regular && s < frame_.rows.segmentCount; ++s) {
                 const RowSegment& segment = frame_.rows.segments[s];
-                if (segment.r1 > segment.r0) {
-                    SegmentLines lines{};
-                    MakeGroupLines(frame_.lines, frame_.CornersOf(column, segment), segment,
-                                   &column.tx, 1, &lines);
-                    if (!columnWalk.Walk(lines, column.ix, segment.first, segment.end, visit)) {
-                        return false;
-                    }
+                if (segment.r1 > segment.r0 &&
+                    !columnWalk.Walk(lines[s], column.ix, segment.first, segment.end, visit)) {
+                    return false;
                 }
             }
             u = u + step;
