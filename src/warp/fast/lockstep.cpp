@@ -170,6 +170,23 @@ template <std::uint32_t kColumns> class MemberSlots {
         }
     }
 
+    // The pair a slot on, to `low` (one above or below its own), keeping the members of the slot
+    // they share: the counts of the slot it leaves (none) go back in the table.
+    void MovePair(Pair& pair, std::uint32_t low) {
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            if (low > pair.low) {
+                membersIn_[column][pair.low] = pair.lowCount[column];
+                pair.lowCount[column] = pair.highCount[column];
+                pair.highCount[column] = membersIn_[column][low + 1u];
+            } else {
+                membersIn_[column][pair.low + 1u] = pair.highCount[column];
+                pair.highCount[column] = pair.lowCount[column];
+                pair.lowCount[column] = membersIn_[column][low];
+            }
+        }
+        pair.low = low;
+    }
+
     // The pair's counts back in the table; the pair held every member.
     void HandBack(const Pair& pair) {
         for (std::uint32_t column = 0; column < kColumns; ++column) {
@@ -697,18 +714,13 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                 // The first goes from the previous boundary to the guess after the estimate; each
                 // later one from one crossing of all members to the next. Where the runs of one
                 // input row are short as well, the prefix sums take one product too.
-                do {
-                    resume_ = false;
-                    const auto from = static_cast<double>(previous_.sample);
-                    const bool shortSteps = target_.shortRuns &&
-                                            SamplesPerRow() < kMostSamplesPerShortRow &&
-                                            estimate >= from && estimate < from + kLongestShortStep;
-                    row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
-                                                         highestGuess)
-                                     : RunSteadily<false>(row, estimate, boundary, lowestGuess,
-                                                          highestGuess);
-                } while (resume_ && row != rowLast_);
-                resumeLow_ = kNoSlot;
+                const auto from = static_cast<double>(previous_.sample);
+                const bool shortSteps = target_.shortRuns &&
+                                        SamplesPerRow() < kMostSamplesPerShortRow &&
+                                        estimate >= from && estimate < from + kLongestShortStep;
+                row = shortSteps
+                          ? RunSteadily<true>(row, estimate, boundary, lowestGuess, highestGuess)
+                          : RunSteadily<false>(row, estimate, boundary, lowestGuess, highestGuess);
                 if (row == rowLast_) {
                     break;
                 }
@@ -745,9 +757,10 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
 
     // Rows whose boundaries every member crosses at the guess or one sample beside it, while the
     // members stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
-    // registers, and a member changing between the two moves its part of the row at once. Returns
-    // the first row it did not settle (with its column changes settled as far as they stay in the
-    // two slots); estimate and boundary follow.
+    // registers, and a member changing between the two moves its part of the row at once; where
+    // the members have all left one slot of the pair, the pair moves on a column to follow them.
+    // Returns the first row it did not settle (with its column changes settled as far as they stay
+    // in the pair); estimate and boundary follow.
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
@@ -755,15 +768,17 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         if (low == kNoSlot) {
             return row;
         }
-        const std::uint32_t high = low + 1u;
-        PixelSums& sums = *target_.sums;
-        // The high slot's tallies lie a fixed distance from the low one's.
-        const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
-                            static_cast<std::ptrdiff_t>(columnStart_[low]);
-        LaneQuad* const lowColumn = sums.tallies.get() + columnStart_[low];
+        LaneQuad* const tallies = target_.sums->tallies.get();
+        // The high slot's tallies lie a fixed distance from the low one's, until the pair moves.
+        const auto distanceToHigh = [this](std::uint32_t lowSlot) {
+            return static_cast<std::ptrdiff_t>(columnStart_[lowSlot + 1u]) -
+                   static_cast<std::ptrdiff_t>(columnStart_[lowSlot]);
+        };
+        std::ptrdiff_t toHigh = distanceToHigh(low);
+        LaneQuad* lowColumn = tallies + columnStart_[low];
         LaneQuad* lowTally = lowColumn + row;
         LaneQuad* lowEnd = lowColumn + rowLast_;
-        LaneQuad* const startTally = lowTally;
+        LaneQuad* startTally = lowTally;
         // A member count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
@@ -780,7 +795,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         takeFactors();
         // What the slots carry into the next row beyond their member counts.
         lanes::Int4 lowCarry = corrections_.Take(low);
-        lanes::Int4 highCarry = corrections_.Take(high);
+        lanes::Int4 highCarry = corrections_.Take(low + 1u);
         const double samplesPerRow = SamplesPerRow();
         // Estimates whose guess needs no clamping to the segment; the others are left to the
         // general path.
@@ -797,6 +812,34 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
         // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
+        // The pair a column on, up or down, where the slot it leaves behind holds no member and
+        // carries nothing and the pair still fits: the rows so far spill where they must, and the
+        // run goes on with the tallies of the pair's new columns.
+        const auto movePair = [&](bool up) {
+            const bool leftEmpty =
+                up ? pair.LowEmpty() && IsZero(lowCarry) : pair.HighEmpty() && IsZero(highCarry);
+            const std::uint32_t newLow = up ? pair.low + 1u : pair.low - 1u;
+            if (!leftEmpty || !PairFits(newLow)) {
+                return false;
+            }
+            if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
+                SpillTallies(startTally, lowTally, toHigh);
+            }
+            totals = lanes::Zero();
+            const std::ptrdiff_t rowOffset = lowTally - lowColumn;
+            // The slot the pair takes on has no correction: the run began with none outside it.
+            assert(((corrections_.Mask() >> (up ? newLow + 1u : newLow)) & 1u) == 0);
+            slots_.MovePair(pair, newLow);
+            const lanes::Int4 kept = up ? highCarry : lowCarry;
+            lowCarry = up ? kept : lanes::Zero();
+            highCarry = up ? lanes::Zero() : kept;
+            toHigh = distanceToHigh(newLow);
+            lowColumn = tallies + columnStart_[newLow];
+            lowTally = lowColumn + rowOffset;
+            lowEnd = lowColumn + rowLast_;
+            startTally = lowTally;
+            return true;
+        };
         // The estimate only grows from here on.
         if (!(estimate >= lowestEstimate)) {
             lowEnd = lowTally;
@@ -812,9 +855,10 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             if (!CrossesNearGuess(guess, boundary, early, late)) {
                 break;
             }
-            if (changes_.FirstPendingSample() < guess) {
-                const bool stays =
-                    MoveChangesInPair(guess, pair, lowCarry, highCarry, previous.sums, prefixAt);
+            // A late member's change at the guess comes before its crossing.
+            if (changes_.FirstPendingSample() < guess + (late != 0 ? 1u : 0u)) {
+                const bool stays = MoveChangesInPair(guess, late, pair, lowCarry, highCarry,
+                                                     previous.sums, prefixAt, movePair);
                 takeFactors();
                 if (!stays) {
                     break;
@@ -832,8 +876,8 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             lanes::Int4 lowNext = lanes::Zero();
             lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                ShiftNearCrossings(tables, guess, low, early, late, lowCarry, lowNext);
-                ShiftNearCrossings(tables, guess, high, early, late, highCarry, highNext);
+                ShiftNearCrossings(tables, guess, pair.low, early, late, lowCarry, lowNext);
+                ShiftNearCrossings(tables, guess, pair.low + 1u, early, late, highCarry, highNext);
             }
             const lanes::Int4 lowTotal =
                 AddSteadyRun<kShortSteps>(lowTally, step, lowFactor, lowCarry);
@@ -851,21 +895,19 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         return static_cast<std::uint32_t>(lowTally - lowColumn);
     }
 
-    // The low slot of the steady run's pair: where the last steady run moved it, or the lowest in
-    // use; kNoSlot where the slots in use do not fit in the pair or the pair's high slot lies past
-    // the slots or the PGU.
-    std::uint32_t SteadyPairLow() {
+    // The low slot of the steady run's pair: the lowest in use; kNoSlot where the slots in use do
+    // not fit in the pair or the pair does not fit.
+    std::uint32_t SteadyPairLow() const {
         // Every member of the group is in one slot, so some slot is occupied.
         assert(slots_.Occupied() != 0);
         const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
-        const std::uint32_t low = resumeLow_ != kNoSlot
-                                      ? resumeLow_
-                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
-        resumeLow_ = kNoSlot;
-        const std::uint32_t high = low + 1u;
-        const bool fits =
-            (inUse & ~(kPairSlots << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
-        return fits ? low : kNoSlot;
+        const auto low = static_cast<std::uint32_t>(std::countr_zero(inUse));
+        return (inUse & ~(kPairSlots << low)) == 0 && PairFits(low) ? low : kNoSlot;
+    }
+
+    // Whether a pair from slot `low` has its high slot within the slots and the PGU.
+    bool PairFits(std::uint32_t low) const {
+        return low + 1u < kSlots && xLow_ + low + 1u < target_.pguWidth;
     }
 
     // One slot's run of the steady run added to its tally: per input column `factor` members times
@@ -893,15 +935,11 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     }
 
     // Whether the steady run may settle the boundary at the guess: every member crosses it there
-    // or one sample beside it (`early` the members one sample before, `late` those one after), and
-    // no column change of such a member lies at its crossing, which is left to the general path.
+    // or one sample beside it (`early` the members one sample before, `late` those one after).
     QOR_IN_LINE bool CrossesNearGuess(std::uint32_t guess, float boundary, std::uint32_t& early,
                                       std::uint32_t& late) const {
         const BoundReach<kRising> reach = lines_.BoundsAt(ty_, guess, boundary);
-        return reach.EveryMemberAtGuess() ||
-               (NearCrossings(guess, boundary, reach, early, late) &&
-                ((early | late) == 0 || changes_.FirstPendingSample() > guess ||
-                 !ChangesNear(guess, early | late)));
+        return reach.EveryMemberAtGuess() || NearCrossings(guess, boundary, reach, early, late);
     }
 
     // The steady run's slot `slot` where some members cross one sample before the guess or one
@@ -919,40 +957,40 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         }
     }
 
-    // The column changes before the guess, each member moving between the steady run's two slots:
-    // what the member gathered since the previous boundary moves from one slot's carry to the
-    // other's. False at a change out of the two slots, which ends the steady run (and resumes it
-    // a column on, up or down, where the members have all left the slot behind and its carry is
-    // 0).
-    template <typename PrefixAtSample>
-    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, Pair& pair, lanes::Int4& lowCarry,
-                                       lanes::Int4& highCarry, const Sums& previous,
-                                       PrefixAtSample prefixAt) {
-        const std::uint32_t low = pair.low;
-        // A local index: the slots written below may alias any field of the Lockstep.
+    // The column changes before each member's crossing (the guess, or the sample after it for the
+    // `late` members), each member moving between the steady run's two slots: what the member
+    // gathered since the previous boundary moves from one slot's carry to the other's. At a change
+    // out of the two slots the pair moves on a column where `movePair` can; false where it cannot,
+    // which ends the steady run.
+    template <typename PrefixAtSample, typename MovePair>
+    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, std::uint32_t late, Pair& pair,
+                                       lanes::Int4& lowCarry, lanes::Int4& highCarry,
+                                       const Sums& previous, PrefixAtSample prefixAt,
+                                       MovePair movePair) {
+        // Local indices: the slots written below may alias any field of the Lockstep.
         std::uint32_t next = changes_.Next();
         const std::uint32_t changeCount = changes_.Count();
+        const std::uint32_t bound = guess + (late != 0 ? 1u : 0u);
+        // The first change left for a later row, if any: the settled ones end there.
+        std::uint32_t firstLeft = changeCount;
         bool stays = true;
-        for (; next < changeCount && changes_[next].sample < guess; ++next) {
+        for (; next < changeCount && changes_[next].sample < bound; ++next) {
             const ColumnChange& change = changes_[next];
             if (change.done) {
                 continue;
             }
-            if (change.slot - low > 1u) {
-                // A column on, the way the change goes, where the slot it leaves behind is
-                // empty and its carry 0: the steady run resumes with the pair moved.
-                const bool up = change.slot == low + 2u;
-                const bool down = change.slot + 1u == low;
-                resume_ = (up && pair.LowEmpty() && IsZero(lowCarry)) ||
-                          (down && pair.HighEmpty() && IsZero(highCarry));
-                resumeLow_ = resume_ ? (up ? low + 1u : low - 1u) : kNoSlot;
+            if (change.sample == guess && ((late >> change.member) & 1u) == 0) {
+                firstLeft = std::min(firstLeft, next);
+                continue;
+            }
+            if (change.slot - pair.low > 1u && !movePair(change.slot > pair.low)) {
                 stays = false;
                 break;
             }
             const std::uint32_t column = slots_.ColumnOf(change.member);
             const lanes::Int4 moved =
                 lanes::Subtract(prefixAt(column, change.sample), previous.of[column]);
-            if (change.slot != low) {
+            if (change.slot != pair.low) {
                 lowCarry = lanes::Add(lowCarry, moved);
                 highCarry = lanes::Subtract(highCarry, moved);
             } else {
@@ -962,7 +1000,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             slots_.MoveInPair(pair, change.member, column, change.slot);
             changes_.MarkSettled(next);
         }
-        changes_.SettledBefore(next);
+        changes_.SettledBefore(std::min(firstLeft, next));
         return stays;
     }
 
@@ -1005,20 +1043,6 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                 (ReachedAt(guess - 2u, boundary) & early) == 0) &&
                (late == 0 || guess + 1u == end_ ||
                 (ReachedAt(guess + 1u, boundary) & late) == late);
-    }
-
-    // Whether a member of `mask` has a change still to settle one sample before the guess or at
-    // it, which the steady run would settle on the wrong side of the member's crossing.
-    bool ChangesNear(std::uint32_t guess, std::uint32_t mask) const {
-        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample <= guess;
-             ++e) {
-            const ColumnChange& change = changes_[e];
-            if (!change.done && change.sample + 1u >= guess &&
-                ((mask >> change.member) & 1u) != 0) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // What a slot's run to the guess is off by for its members that cross one sample before the
@@ -1248,8 +1272,6 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     std::uint32_t crossing_[kLockstepMembers];
     PreviousBoundary<kColumns> previous_;
     std::size_t columnStart_[kSlots];
-    bool resume_ = false;               // the steady run stopped only to move its slots on
-    std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
 };
 
 template <std::uint32_t kColumns>
