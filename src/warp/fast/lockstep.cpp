@@ -254,45 +254,24 @@ struct ColumnChange {
 // one not yet settled (the changes before `Next` are all settled).
 class ColumnChanges {
   public:
-    // Found boundary by boundary across the members, whose lines are nearly alike, so that the list
-    // grows nearly in order. A line that jumps passes several boundaries at one sample: a change
-    // of one column each, in their order.
+    // Found column boundary by column boundary, over the members that cross each, whose lines are
+    // nearly alike, so that the list grows nearly in order: lines rising up the columns `xLow` to
+    // `xHigh` the members span, then lines falling down them. A line that jumps passes several
+    // boundaries at one sample: a change of one column each, in their order.
     // Kept out of line, as GCC would otherwise no longer give the steady run in line.
-    QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow) {
-        // Members further right reach a boundary earlier where the lines rise, later where they
-        // fall: taken in that order, one boundary's changes come in the order of their samples.
-        // Each boundary in turn, over the members that still cross it.
-        const std::uint32_t count = group.count;
-        const bool rightFirst = group.lines[0].x.rising;
-        std::uint32_t order[kLockstepMembers];
-        for (std::uint32_t k = 0; k < count; ++k) {
-            order[k] = rightFirst ? count - 1u - k : k;
-        }
+    QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow,
+                              std::uint32_t xHigh) {
         const SearchedSegment segment{group.first, group.end};
         std::uint32_t changeCount = 0;
-        std::uint32_t remaining = count;
-        for (std::uint32_t passed = 1; remaining != 0; ++passed) {
-            std::uint32_t kept = 0;
-            for (std::uint32_t k = 0; k < remaining; ++k) {
-                const std::uint32_t member = order[k];
-                const AxisLine& line = group.lines[member].x;
-                if (passed > line.changes) {
-                    continue;
-                }
-                order[kept] = member;
-                kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{
-                    Boundary(line, ty, segment, passed), static_cast<std::uint8_t>(member),
-                    static_cast<std::uint8_t>(line.CategoryAfter(passed) - xLow), false};
-                // Behind every change of a later sample, ahead of none of the same sample.
-                std::uint32_t at = changeCount++;
-                assert(changeCount <= kMostChanges);
-                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
-                    changes_[at] = changes_[at - 1u];
-                }
-                changes_[at] = change;
-            }
-            remaining = kept;
+        std::uint32_t rising = 0;
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            rising += group.lines[member].x.rising ? 1u : 0u;
+        }
+        if (rising != 0) {
+            AddChanges<true>(group, ty, segment, xLow, xHigh, changeCount);
+        }
+        if (rising != group.count) {
+            AddChanges<false>(group, ty, segment, xLow, xHigh, changeCount);
         }
         count_ = changeCount;
         end_ = segment.end;
@@ -316,6 +295,39 @@ class ColumnChanges {
     }
 
   private:
+    // The changes of the members whose lines rise (kRising) or fall, into the list. Members further
+    // right reach a boundary earlier where the lines rise, later where they fall: taken in that
+    // order, one boundary's changes come in the order of their samples.
+    template <bool kRising>
+    void AddChanges(const LockstepGroup& group, const float* ty, const SearchedSegment& segment,
+                    std::uint32_t xLow, std::uint32_t xHigh, std::uint32_t& changeCount) {
+        const std::uint32_t count = group.count;
+        for (std::uint32_t step = 0; step < xHigh - xLow; ++step) {
+            // The column the members' lines cross into.
+            const std::uint32_t column = kRising ? xLow + 1u + step : xHigh - 1u - step;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t member = kRising ? count - 1u - k : k;
+                const AxisLine& line = group.lines[member].x;
+                // From 1 to the line's changes where it crosses into the column.
+                const std::uint32_t passed =
+                    kRising ? column - line.firstCategory : line.firstCategory - column;
+                if (line.rising != kRising || passed - 1u >= line.changes) {
+                    continue;
+                }
+                const ColumnChange change{Boundary(line, ty, segment, passed),
+                                          static_cast<std::uint8_t>(member),
+                                          static_cast<std::uint8_t>(column - xLow), false};
+                // Behind every change of a later sample, ahead of none of the same sample.
+                std::uint32_t at = changeCount++;
+                assert(changeCount <= kMostChanges);
+                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
+                    changes_[at] = changes_[at - 1u];
+                }
+                changes_[at] = change;
+            }
+        }
+    }
+
     std::uint32_t FirstPending() {
         while (next_ < count_ && changes_[next_].done) {
             ++next_;
@@ -693,7 +705,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
         lines_.Load(group_.lines, count, ty_, first_, end_);
-        changes_.Find(group_, ty_, xLow_);
+        changes_.Find(group_, ty_, xLow_, xHigh);
         previous_ = {SumsAt(first_), first_};
         slots_.Place(group_.lines, count, xLow_, group_.second);
         return true;
