@@ -821,23 +821,21 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                                : PrefixAt(tables[column], j);
         };
         PreviousBoundary<kColumns> previous = previous_;
-        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
+        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run,
+        // from the rows of the pair's last columns (it moves on only while none has passed).
         // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
         // The pair a column on, up or down, where the slot it leaves behind holds no member and
-        // carries nothing and the pair still fits: the rows so far spill where they must, and the
-        // run goes on with the tallies of the pair's new columns.
+        // carries nothing, the pair still fits and no tally of the rows so far must spill (which
+        // the end of the run sees to): the run goes on with the tallies of the pair's new columns.
         const auto movePair = [&](bool up) {
             const bool leftEmpty =
                 up ? pair.LowEmpty() && IsZero(lowCarry) : pair.HighEmpty() && IsZero(highCarry);
             const std::uint32_t newLow = up ? pair.low + 1u : pair.low - 1u;
-            if (!leftEmpty || !PairFits(newLow)) {
+            if (!leftEmpty || !PairFits(newLow) ||
+                (lanes::SignBits(totals) & kCountLaneSign) != 0) {
                 return false;
             }
-            if ((lanes::SignBits(totals) & kCountLaneSign) != 0) {
-                SpillTallies(startTally, lowTally, toHigh);
-            }
-            totals = lanes::Zero();
             const std::ptrdiff_t rowOffset = lowTally - lowColumn;
             // The slot the pair takes on has no correction: the run began with none outside it.
             assert(((corrections_.Mask() >> (up ? newLow + 1u : newLow)) & 1u) == 0);
