@@ -967,11 +967,13 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         }
     }
 
-    // The column changes before each member's crossing (the guess, or the sample after it for the
-    // `late` members), each member moving between the steady run's two slots: what the member
-    // gathered since the previous boundary moves from one slot's carry to the other's. At a change
-    // out of the two slots the pair moves on a column where `movePair` can; false where it cannot,
-    // which ends the steady run.
+    // The column changes before the guess, and those at it of the `late` members (which cross one
+    // sample after it), each member moving between the steady run's two slots: what the member
+    // gathered since the previous boundary moves from one slot's carry to the other's. An early
+    // member changing column at its crossing, one sample before the guess, comes out the same: its
+    // sample there goes to the next row from its new slot. At a change out of the two slots the
+    // pair moves on a column where `movePair` can; false where it cannot, which ends the steady
+    // run.
     template <typename PrefixAtSample, typename MovePair>
     QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, std::uint32_t late, Pair& pair,
                                        lanes::Int4& lowCarry, lanes::Int4& highCarry,
