@@ -275,6 +275,8 @@ class ColumnChanges {
         }
         count_ = changeCount;
         end_ = segment.end;
+        // After the last change, one at the stretch's end that no search reaches and none settles.
+        changes_[changeCount] = {end_, 0, 0, false};
         next_ = 0;
         firstPending_ = FirstPending();
     }
@@ -329,13 +331,13 @@ class ColumnChanges {
     }
 
     std::uint32_t FirstPending() {
-        while (next_ < count_ && changes_[next_].done) {
+        while (changes_[next_].done) {
             ++next_;
         }
-        return next_ < count_ ? changes_[next_].sample : end_;
+        return changes_[next_].sample;
     }
 
-    ColumnChange changes_[kMostChanges];
+    ColumnChange changes_[kMostChanges + 1u];
     std::uint32_t count_ = 0;
     std::uint32_t next_ = 0;
     std::uint32_t end_ = 0;
@@ -981,12 +983,13 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                                        MovePair movePair) {
         // Local indices: the slots written below may alias any field of the Lockstep.
         std::uint32_t next = changes_.Next();
-        const std::uint32_t changeCount = changes_.Count();
+        // At most the stretch's end, where the changes end.
         const std::uint32_t bound = guess + (late != 0 ? 1u : 0u);
+        assert(bound <= end_);
         // The first change left for a later row, if any: the settled ones end there.
-        std::uint32_t firstLeft = changeCount;
+        std::uint32_t firstLeft = changes_.Count();
         bool stays = true;
-        for (; next < changeCount && changes_[next].sample < bound; ++next) {
+        for (; changes_[next].sample < bound; ++next) {
             const ColumnChange& change = changes_[next];
             if (change.done) {
                 continue;
@@ -1142,8 +1145,9 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     // part of the row moves to the slot of its new column at the sample of the change. A member's
     // changes come in order, so one left for later holds back only that member's later ones.
     template <typename CrossingOf> void SettleChanges(std::uint32_t bound, CrossingOf crossingOf) {
-        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample < bound;
-             ++e) {
+        // At most the stretch's end, where the changes end.
+        assert(bound <= end_);
+        for (std::uint32_t e = changes_.Next(); changes_[e].sample < bound; ++e) {
             const ColumnChange& change = changes_[e];
             if (change.done || change.sample >= crossingOf(change.member)) {
                 continue;
