@@ -251,7 +251,9 @@ struct ColumnChange {
 };
 
 // Every member's column changes within the segment, in the order of their samples, and the first
-// one not yet settled (the changes before `Next` are all settled).
+// one not yet settled (the changes before `Next` are all settled). The list lies between two that
+// are never settled: one at sample 0, before any change, and one at the stretch's end, after every
+// change, which no search reaches; a change's index counts from the one at sample 0.
 class ColumnChanges {
   public:
     // Found column boundary by column boundary, over the members that cross each, whose lines are
@@ -262,6 +264,7 @@ class ColumnChanges {
     QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow,
                               std::uint32_t xHigh) {
         const SearchedSegment segment{group.first, group.end};
+        changes_[0] = {0, 0, 0, false};
         std::uint32_t changeCount = 0;
         std::uint32_t rising = 0;
         for (std::uint32_t member = 0; member < group.count; ++member) {
@@ -273,11 +276,9 @@ class ColumnChanges {
         if (rising != group.count) {
             AddChanges<false>(group, ty, segment, xLow, xHigh, changeCount);
         }
-        count_ = changeCount;
-        end_ = segment.end;
-        // After the last change, one at the stretch's end that no search reaches and none settles.
-        changes_[changeCount] = {end_, 0, 0, false};
-        next_ = 0;
+        atEnd_ = changeCount + 1u;
+        changes_[atEnd_] = {segment.end, 0, 0, false};
+        next_ = 1;
         firstPending_ = FirstPending();
     }
 
@@ -285,7 +286,8 @@ class ColumnChanges {
     std::uint32_t FirstPendingSample() const { return firstPending_; }
 
     std::uint32_t Next() const { return next_; }
-    std::uint32_t Count() const { return count_; }
+    // The index of the one at the stretch's end.
+    std::uint32_t End() const { return atEnd_; }
     const ColumnChange& operator[](std::uint32_t e) const { return changes_[e]; }
 
     void MarkSettled(std::uint32_t e) { changes_[e].done = true; }
@@ -319,13 +321,14 @@ class ColumnChanges {
                 const ColumnChange change{Boundary(line, ty, segment, passed),
                                           static_cast<std::uint8_t>(member),
                                           static_cast<std::uint8_t>(column - xLow), false};
-                // Behind every change of a later sample, ahead of none of the same sample.
+                // Behind every change of a later sample, ahead of none of the same sample (every
+                // change lies after the segment's first sample, so after the one at sample 0).
                 std::uint32_t at = changeCount++;
-                assert(changeCount <= kMostChanges);
-                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
-                    changes_[at] = changes_[at - 1u];
+                assert(changeCount <= kMostChanges && change.sample > 0);
+                for (; changes_[at].sample > change.sample; --at) {
+                    changes_[at + 1u] = changes_[at];
                 }
-                changes_[at] = change;
+                changes_[at + 1u] = change;
             }
         }
     }
@@ -337,10 +340,9 @@ class ColumnChanges {
         return changes_[next_].sample;
     }
 
-    ColumnChange changes_[kMostChanges + 1u];
-    std::uint32_t count_ = 0;
+    ColumnChange changes_[kMostChanges + 2u];
+    std::uint32_t atEnd_ = 0;
     std::uint32_t next_ = 0;
-    std::uint32_t end_ = 0;
     std::uint32_t firstPending_ = 0;
 };
 
@@ -987,7 +989,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         const std::uint32_t bound = guess + (late != 0 ? 1u : 0u);
         assert(bound <= end_);
         // The first change left for a later row, if any: the settled ones end there.
-        std::uint32_t firstLeft = changes_.Count();
+        std::uint32_t firstLeft = changes_.End();
         bool stays = true;
         for (; changes_[next].sample < bound; ++next) {
             const ColumnChange& change = changes_[next];
