@@ -25,7 +25,9 @@ namespace {
 // Upright: the rows turned over only, as in a head-up display's warping file, whose first grid row
 // lies at the bottom of the PGU image. Squeezed: every grid row on one point, each a pixel below
 // the next, so that the whole image lands on a few pixels of one column and every column of samples
-// goes up from one to the next. Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
+// goes up from one to the next; squeezed aslant: each grid row's point two pixels right of and four
+// below the one before, so that the columns of samples cross destination columns as well as rows.
+// Pinched (five grid columns): grid columns at 0, 0.3, 0.7, 0.7 and
 // 0.8 of the width, the middle cell one point at mid-height, on which all of its samples land;
 // mirrored left-right, and turned a quarter (its grid columns down the PGU's height from the top,
 // its rows across the width), where the engine's columns fall with u.
@@ -41,6 +43,7 @@ enum class GridKind {
     Folded,
     Collapsed,
     Squeezed,
+    SqueezedAslant,
     Pinched,
     PinchedMirrored,
     PinchedTurned,
@@ -71,6 +74,8 @@ const char* KindName(GridKind kind) {
         return "collapsed";
     case GridKind::Squeezed:
         return "squeezed";
+    case GridKind::SqueezedAslant:
+        return "squeezed aslant";
     case GridKind::Pinched:
         return "pinched";
     case GridKind::PinchedMirrored:
@@ -162,6 +167,10 @@ std::vector<std::uint32_t> MakeGrid(const Warp& w, std::mt19937& random) {
             case GridKind::Squeezed:
                 gx = collapsedX;
                 gy = Clamp(collapsedY + r, height);
+                break;
+            case GridKind::SqueezedAslant:
+                gx = Clamp(collapsedX + 2.0 * r, width);
+                gy = Clamp(collapsedY + 4.0 * r, height);
                 break;
             case GridKind::Pinched:
             case GridKind::PinchedMirrored:
@@ -425,6 +434,9 @@ TEST(FastWarpIdentity, PixelsGatheringMillionsOfSamples) {
     // Groups of columns reading one input column go up from one pixel to the next together, and
     // each of the two pixels gathers more than 2^23 samples.
     ExpectIdentical({500, 500, 5, 4, 2, 2, GridKind::Squeezed, 502}, true);
+    // The same across three destination columns and five rows, one pixel gathering more than 2^23
+    // samples while the steady run of a group moves its slots on a column within the cell.
+    ExpectIdentical({640, 640, 5, 4, 2, 2, GridKind::SqueezedAslant, 506}, true);
     // A pixel gathering more than 2^23 samples while the sums of only 512 PGU columns are kept,
     // its column 699 in place 187: its spill is averaged with its column.
     ExpectIdentical({1000, 400, 9, 7, 5, 2, GridKind::Pinched, 503}, true);

@@ -170,6 +170,23 @@ template <std::uint32_t kColumns> class MemberSlots {
         }
     }
 
+    // The pair a slot on, to `low` (one above or below its own), keeping the members of the slot
+    // they share: the counts of the slot it leaves (none) go back in the table.
+    void MovePair(Pair& pair, std::uint32_t low) {
+        for (std::uint32_t column = 0; column < kColumns; ++column) {
+            if (low > pair.low) {
+                membersIn_[column][pair.low] = pair.lowCount[column];
+                pair.lowCount[column] = pair.highCount[column];
+                pair.highCount[column] = membersIn_[column][low + 1u];
+            } else {
+                membersIn_[column][pair.low + 1u] = pair.highCount[column];
+                pair.highCount[column] = pair.lowCount[column];
+                pair.lowCount[column] = membersIn_[column][low];
+            }
+        }
+        pair.low = low;
+    }
+
     // The pair's counts back in the table; the pair held every member.
     void HandBack(const Pair& pair) {
         for (std::uint32_t column = 0; column < kColumns; ++column) {
@@ -234,52 +251,34 @@ struct ColumnChange {
 };
 
 // Every member's column changes within the segment, in the order of their samples, and the first
-// one not yet settled (the changes before `Next` are all settled).
+// one not yet settled (the changes before `Next` are all settled). The list lies between two that
+// are never settled: one at sample 0, before any change, and one at the stretch's end, after every
+// change, which no search reaches; a change's index counts from the one at sample 0.
 class ColumnChanges {
   public:
-    // Found boundary by boundary across the members, whose lines are nearly alike, so that the list
-    // grows nearly in order. A line that jumps passes several boundaries at one sample: a change
-    // of one column each, in their order.
+    // Found column boundary by column boundary, over the members that cross each, whose lines are
+    // nearly alike, so that the list grows nearly in order: lines rising up the columns `xLow` to
+    // `xHigh` the members span, then lines falling down them. A line that jumps passes several
+    // boundaries at one sample: a change of one column each, in their order.
     // Kept out of line, as GCC would otherwise no longer give the steady run in line.
-    QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow) {
-        // Members further right reach a boundary earlier where the lines rise, later where they
-        // fall: taken in that order, one boundary's changes come in the order of their samples.
-        // Each boundary in turn, over the members that still cross it.
-        const std::uint32_t count = group.count;
-        const bool rightFirst = group.lines[0].x.rising;
-        std::uint32_t order[kLockstepMembers];
-        for (std::uint32_t k = 0; k < count; ++k) {
-            order[k] = rightFirst ? count - 1u - k : k;
-        }
+    QOR_OUT_OF_LINE void Find(const LockstepGroup& group, const float* ty, std::uint32_t xLow,
+                              std::uint32_t xHigh) {
         const SearchedSegment segment{group.first, group.end};
+        changes_[0] = {0, 0, 0, false};
         std::uint32_t changeCount = 0;
-        std::uint32_t remaining = count;
-        for (std::uint32_t passed = 1; remaining != 0; ++passed) {
-            std::uint32_t kept = 0;
-            for (std::uint32_t k = 0; k < remaining; ++k) {
-                const std::uint32_t member = order[k];
-                const AxisLine& line = group.lines[member].x;
-                if (passed > line.changes) {
-                    continue;
-                }
-                order[kept] = member;
-                kept += passed < line.changes ? 1u : 0u;
-                const ColumnChange change{
-                    Boundary(line, ty, segment, passed), static_cast<std::uint8_t>(member),
-                    static_cast<std::uint8_t>(line.CategoryAfter(passed) - xLow), false};
-                // Behind every change of a later sample, ahead of none of the same sample.
-                std::uint32_t at = changeCount++;
-                assert(changeCount <= kMostChanges);
-                for (; at > 0 && changes_[at - 1u].sample > change.sample; --at) {
-                    changes_[at] = changes_[at - 1u];
-                }
-                changes_[at] = change;
-            }
-            remaining = kept;
+        std::uint32_t rising = 0;
+        for (std::uint32_t member = 0; member < group.count; ++member) {
+            rising += group.lines[member].x.rising ? 1u : 0u;
         }
-        count_ = changeCount;
-        end_ = segment.end;
-        next_ = 0;
+        if (rising != 0) {
+            AddChanges<true>(group, ty, segment, xLow, xHigh, changeCount);
+        }
+        if (rising != group.count) {
+            AddChanges<false>(group, ty, segment, xLow, xHigh, changeCount);
+        }
+        atEnd_ = changeCount + 1u;
+        changes_[atEnd_] = {segment.end, 0, 0, false};
+        next_ = 1;
         firstPending_ = FirstPending();
     }
 
@@ -287,7 +286,8 @@ class ColumnChanges {
     std::uint32_t FirstPendingSample() const { return firstPending_; }
 
     std::uint32_t Next() const { return next_; }
-    std::uint32_t Count() const { return count_; }
+    // The index of the one at the stretch's end.
+    std::uint32_t End() const { return atEnd_; }
     const ColumnChange& operator[](std::uint32_t e) const { return changes_[e]; }
 
     void MarkSettled(std::uint32_t e) { changes_[e].done = true; }
@@ -299,17 +299,50 @@ class ColumnChanges {
     }
 
   private:
-    std::uint32_t FirstPending() {
-        while (next_ < count_ && changes_[next_].done) {
-            ++next_;
+    // The changes of the members whose lines rise (kRising) or fall, into the list. Members further
+    // right reach a boundary earlier where the lines rise, later where they fall: taken in that
+    // order, one boundary's changes come in the order of their samples.
+    template <bool kRising>
+    void AddChanges(const LockstepGroup& group, const float* ty, const SearchedSegment& segment,
+                    std::uint32_t xLow, std::uint32_t xHigh, std::uint32_t& changeCount) {
+        const std::uint32_t count = group.count;
+        for (std::uint32_t step = 0; step < xHigh - xLow; ++step) {
+            // The column the members' lines cross into.
+            const std::uint32_t column = kRising ? xLow + 1u + step : xHigh - 1u - step;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t member = kRising ? count - 1u - k : k;
+                const AxisLine& line = group.lines[member].x;
+                // From 1 to the line's changes where it crosses into the column.
+                const std::uint32_t passed =
+                    kRising ? column - line.firstCategory : line.firstCategory - column;
+                if (line.rising != kRising || passed - 1u >= line.changes) {
+                    continue;
+                }
+                const ColumnChange change{Boundary(line, ty, segment, passed),
+                                          static_cast<std::uint8_t>(member),
+                                          static_cast<std::uint8_t>(column - xLow), false};
+                // Behind every change of a later sample, ahead of none of the same sample (every
+                // change lies after the segment's first sample, so after the one at sample 0).
+                std::uint32_t at = changeCount++;
+                assert(changeCount <= kMostChanges && change.sample > 0);
+                for (; changes_[at].sample > change.sample; --at) {
+                    changes_[at + 1u] = changes_[at];
+                }
+                changes_[at + 1u] = change;
+            }
         }
-        return next_ < count_ ? changes_[next_].sample : end_;
     }
 
-    ColumnChange changes_[kMostChanges];
-    std::uint32_t count_ = 0;
+    std::uint32_t FirstPending() {
+        while (changes_[next_].done) {
+            ++next_;
+        }
+        return changes_[next_].sample;
+    }
+
+    ColumnChange changes_[kMostChanges + 2u];
+    std::uint32_t atEnd_ = 0;
     std::uint32_t next_ = 0;
-    std::uint32_t end_ = 0;
     std::uint32_t firstPending_ = 0;
 };
 
@@ -676,7 +709,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             columnStart_[slot] = ColumnStart(*target_.sums, std::size_t{xLow} + slot);
         }
         lines_.Load(group_.lines, count, ty_, first_, end_);
-        changes_.Find(group_, ty_, xLow_);
+        changes_.Find(group_, ty_, xLow_, xHigh);
         previous_ = {SumsAt(first_), first_};
         slots_.Place(group_.lines, count, xLow_, group_.second);
         return true;
@@ -697,18 +730,13 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                 // The first goes from the previous boundary to the guess after the estimate; each
                 // later one from one crossing of all members to the next. Where the runs of one
                 // input row are short as well, the prefix sums take one product too.
-                do {
-                    resume_ = false;
-                    const auto from = static_cast<double>(previous_.sample);
-                    const bool shortSteps = target_.shortRuns &&
-                                            SamplesPerRow() < kMostSamplesPerShortRow &&
-                                            estimate >= from && estimate < from + kLongestShortStep;
-                    row = shortSteps ? RunSteadily<true>(row, estimate, boundary, lowestGuess,
-                                                         highestGuess)
-                                     : RunSteadily<false>(row, estimate, boundary, lowestGuess,
-                                                          highestGuess);
-                } while (resume_ && row != rowLast_);
-                resumeLow_ = kNoSlot;
+                const auto from = static_cast<double>(previous_.sample);
+                const bool shortSteps = target_.shortRuns &&
+                                        SamplesPerRow() < kMostSamplesPerShortRow &&
+                                        estimate >= from && estimate < from + kLongestShortStep;
+                row = shortSteps
+                          ? RunSteadily<true>(row, estimate, boundary, lowestGuess, highestGuess)
+                          : RunSteadily<false>(row, estimate, boundary, lowestGuess, highestGuess);
                 if (row == rowLast_) {
                     break;
                 }
@@ -745,9 +773,10 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
 
     // Rows whose boundaries every member crosses at the guess or one sample beside it, while the
     // members stay in two neighbouring slots: the slots' tallies, counts and corrections stay in
-    // registers, and a member changing between the two moves its part of the row at once. Returns
-    // the first row it did not settle (with its column changes settled as far as they stay in the
-    // two slots); estimate and boundary follow.
+    // registers, and a member changing between the two moves its part of the row at once; where
+    // the members have all left one slot of the pair, the pair moves on a column to follow them.
+    // Returns the first row it did not settle (with its column changes settled as far as they stay
+    // in the pair); estimate and boundary follow.
     template <bool kShortSteps>
     std::uint32_t RunSteadily(std::uint32_t row, double& estimate, float& boundary,
                               std::int64_t lowestGuess, std::int64_t highestGuess) {
@@ -755,15 +784,17 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         if (low == kNoSlot) {
             return row;
         }
-        const std::uint32_t high = low + 1u;
-        PixelSums& sums = *target_.sums;
-        // The high slot's tallies lie a fixed distance from the low one's.
-        const auto toHigh = static_cast<std::ptrdiff_t>(columnStart_[high]) -
-                            static_cast<std::ptrdiff_t>(columnStart_[low]);
-        LaneQuad* const lowColumn = sums.tallies.get() + columnStart_[low];
+        LaneQuad* const tallies = target_.sums->tallies.get();
+        // The high slot's tallies lie a fixed distance from the low one's, until the pair moves.
+        const auto distanceToHigh = [this](std::uint32_t lowSlot) {
+            return static_cast<std::ptrdiff_t>(columnStart_[lowSlot + 1u]) -
+                   static_cast<std::ptrdiff_t>(columnStart_[lowSlot]);
+        };
+        std::ptrdiff_t toHigh = distanceToHigh(low);
+        LaneQuad* lowColumn = tallies + columnStart_[low];
         LaneQuad* lowTally = lowColumn + row;
         LaneQuad* lowEnd = lowColumn + rowLast_;
-        LaneQuad* const startTally = lowTally;
+        LaneQuad* startTally = lowTally;
         // A member count as the factor the steps are scaled by.
         const auto factorOf = [](std::uint32_t members) {
             return kShortSteps ? lanes::SmallFactor(members) : Factor(members);
@@ -780,7 +811,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         takeFactors();
         // What the slots carry into the next row beyond their member counts.
         lanes::Int4 lowCarry = corrections_.Take(low);
-        lanes::Int4 highCarry = corrections_.Take(high);
+        lanes::Int4 highCarry = corrections_.Take(low + 1u);
         const double samplesPerRow = SamplesPerRow();
         // Estimates whose guess needs no clamping to the segment; the others are left to the
         // general path.
@@ -794,9 +825,35 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                                : PrefixAt(tables[column], j);
         };
         PreviousBoundary<kColumns> previous = previous_;
-        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run.
+        // The totals' count lanes together: a tally past 2^31 (2^23 samples) spills after the run,
+        // from the rows of the pair's last columns (it moves on only while none has passed).
         // Each tally takes one row's run here, so no total can pass 2^32 before that.
         lanes::Int4 totals = lanes::Zero();
+        // The pair a column on, up or down, where the slot it leaves behind holds no member and
+        // carries nothing, the pair still fits and no tally of the rows so far must spill (which
+        // the end of the run sees to): the run goes on with the tallies of the pair's new columns.
+        const auto movePair = [&](bool up) {
+            const bool leftEmpty =
+                up ? pair.LowEmpty() && IsZero(lowCarry) : pair.HighEmpty() && IsZero(highCarry);
+            const std::uint32_t newLow = up ? pair.low + 1u : pair.low - 1u;
+            if (!leftEmpty || !PairFits(newLow) ||
+                (lanes::SignBits(totals) & kCountLaneSign) != 0) {
+                return false;
+            }
+            const std::ptrdiff_t rowOffset = lowTally - lowColumn;
+            // The slot the pair takes on has no correction: the run began with none outside it.
+            assert(((corrections_.Mask() >> (up ? newLow + 1u : newLow)) & 1u) == 0);
+            slots_.MovePair(pair, newLow);
+            const lanes::Int4 kept = up ? highCarry : lowCarry;
+            lowCarry = up ? kept : lanes::Zero();
+            highCarry = up ? lanes::Zero() : kept;
+            toHigh = distanceToHigh(newLow);
+            lowColumn = tallies + columnStart_[newLow];
+            lowTally = lowColumn + rowOffset;
+            lowEnd = lowColumn + rowLast_;
+            startTally = lowTally;
+            return true;
+        };
         // The estimate only grows from here on.
         if (!(estimate >= lowestEstimate)) {
             lowEnd = lowTally;
@@ -812,9 +869,10 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             if (!CrossesNearGuess(guess, boundary, early, late)) {
                 break;
             }
-            if (changes_.FirstPendingSample() < guess) {
-                const bool stays =
-                    MoveChangesInPair(guess, pair, lowCarry, highCarry, previous.sums, prefixAt);
+            // A late member's change at the guess comes before its crossing.
+            if (changes_.FirstPendingSample() < guess + (late != 0 ? 1u : 0u)) {
+                const bool stays = MoveChangesInPair(guess, late, pair, lowCarry, highCarry,
+                                                     previous.sums, prefixAt, movePair);
                 takeFactors();
                 if (!stays) {
                     break;
@@ -832,8 +890,8 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             lanes::Int4 lowNext = lanes::Zero();
             lanes::Int4 highNext = lanes::Zero();
             if ((early | late) != 0) [[unlikely]] {
-                ShiftNearCrossings(tables, guess, low, early, late, lowCarry, lowNext);
-                ShiftNearCrossings(tables, guess, high, early, late, highCarry, highNext);
+                ShiftNearCrossings(tables, guess, pair.low, early, late, lowCarry, lowNext);
+                ShiftNearCrossings(tables, guess, pair.low + 1u, early, late, highCarry, highNext);
             }
             const lanes::Int4 lowTotal =
                 AddSteadyRun<kShortSteps>(lowTally, step, lowFactor, lowCarry);
@@ -851,21 +909,19 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         return static_cast<std::uint32_t>(lowTally - lowColumn);
     }
 
-    // The low slot of the steady run's pair: where the last steady run moved it, or the lowest in
-    // use; kNoSlot where the slots in use do not fit in the pair or the pair's high slot lies past
-    // the slots or the PGU.
-    std::uint32_t SteadyPairLow() {
+    // The low slot of the steady run's pair: the lowest in use; kNoSlot where the slots in use do
+    // not fit in the pair or the pair does not fit.
+    std::uint32_t SteadyPairLow() const {
         // Every member of the group is in one slot, so some slot is occupied.
         assert(slots_.Occupied() != 0);
         const std::uint32_t inUse = slots_.Occupied() | corrections_.Mask();
-        const std::uint32_t low = resumeLow_ != kNoSlot
-                                      ? resumeLow_
-                                      : static_cast<std::uint32_t>(std::countr_zero(inUse));
-        resumeLow_ = kNoSlot;
-        const std::uint32_t high = low + 1u;
-        const bool fits =
-            (inUse & ~(kPairSlots << low)) == 0 && high < kSlots && xLow_ + high < target_.pguWidth;
-        return fits ? low : kNoSlot;
+        const auto low = static_cast<std::uint32_t>(std::countr_zero(inUse));
+        return (inUse & ~(kPairSlots << low)) == 0 && PairFits(low) ? low : kNoSlot;
+    }
+
+    // Whether a pair from slot `low` has its high slot within the slots and the PGU.
+    bool PairFits(std::uint32_t low) const {
+        return low + 1u < kSlots && xLow_ + low + 1u < target_.pguWidth;
     }
 
     // One slot's run of the steady run added to its tally: per input column `factor` members times
@@ -893,15 +949,11 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     }
 
     // Whether the steady run may settle the boundary at the guess: every member crosses it there
-    // or one sample beside it (`early` the members one sample before, `late` those one after), and
-    // no column change of such a member lies at its crossing, which is left to the general path.
+    // or one sample beside it (`early` the members one sample before, `late` those one after).
     QOR_IN_LINE bool CrossesNearGuess(std::uint32_t guess, float boundary, std::uint32_t& early,
                                       std::uint32_t& late) const {
         const BoundReach<kRising> reach = lines_.BoundsAt(ty_, guess, boundary);
-        return reach.EveryMemberAtGuess() ||
-               (NearCrossings(guess, boundary, reach, early, late) &&
-                ((early | late) == 0 || changes_.FirstPendingSample() > guess ||
-                 !ChangesNear(guess, early | late)));
+        return reach.EveryMemberAtGuess() || NearCrossings(guess, boundary, reach, early, late);
     }
 
     // The steady run's slot `slot` where some members cross one sample before the guess or one
@@ -919,40 +971,43 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
         }
     }
 
-    // The column changes before the guess, each member moving between the steady run's two slots:
-    // what the member gathered since the previous boundary moves from one slot's carry to the
-    // other's. False at a change out of the two slots, which ends the steady run (and resumes it
-    // a column on, up or down, where the members have all left the slot behind and its carry is
-    // 0).
-    template <typename PrefixAtSample>
-    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, Pair& pair, lanes::Int4& lowCarry,
-                                       lanes::Int4& highCarry, const Sums& previous,
-                                       PrefixAtSample prefixAt) {
-        const std::uint32_t low = pair.low;
-        // A local index: the slots written below may alias any field of the Lockstep.
+    // The column changes before the guess, and those at it of the `late` members (which cross one
+    // sample after it), each member moving between the steady run's two slots: what the member
+    // gathered since the previous boundary moves from one slot's carry to the other's. An early
+    // member changing column at its crossing, one sample before the guess, comes out the same: its
+    // sample there goes to the next row from its new slot. At a change out of the two slots the
+    // pair moves on a column where `movePair` can; false where it cannot, which ends the steady
+    // run.
+    template <typename PrefixAtSample, typename MovePair>
+    QOR_IN_LINE bool MoveChangesInPair(std::uint32_t guess, std::uint32_t late, Pair& pair,
+                                       lanes::Int4& lowCarry, lanes::Int4& highCarry,
+                                       const Sums& previous, PrefixAtSample prefixAt,
+                                       MovePair movePair) {
+        // Local indices: the slots written below may alias any field of the Lockstep.
         std::uint32_t next = changes_.Next();
-        const std::uint32_t changeCount = changes_.Count();
+        // At most the stretch's end, where the changes end.
+        const std::uint32_t bound = guess + (late != 0 ? 1u : 0u);
+        assert(bound <= end_);
+        // The first change left for a later row, if any: the settled ones end there.
+        std::uint32_t firstLeft = changes_.End();
         bool stays = true;
-        for (; next < changeCount && changes_[next].sample < guess; ++next) {
+        for (; changes_[next].sample < bound; ++next) {
             const ColumnChange& change = changes_[next];
             if (change.done) {
                 continue;
             }
-            if (change.slot - low > 1u) {
-                // A column on, the way the change goes, where the slot it leaves behind is
-                // empty and its carry 0: the steady run resumes with the pair moved.
-                const bool up = change.slot == low + 2u;
-                const bool down = change.slot + 1u == low;
-                resume_ = (up && pair.LowEmpty() && IsZero(lowCarry)) ||
-                          (down && pair.HighEmpty() && IsZero(highCarry));
-                resumeLow_ = resume_ ? (up ? low + 1u : low - 1u) : kNoSlot;
+            if (change.sample == guess && ((late >> change.member) & 1u) == 0) {
+                firstLeft = std::min(firstLeft, next);
+                continue;
+            }
+            if (change.slot - pair.low > 1u && !movePair(change.slot > pair.low)) {
                 stays = false;
                 break;
             }
             const std::uint32_t column = slots_.ColumnOf(change.member);
             const lanes::Int4 moved =
                 lanes::Subtract(prefixAt(column, change.sample), previous.of[column]);
-            if (change.slot != low) {
+            if (change.slot != pair.low) {
                 lowCarry = lanes::Add(lowCarry, moved);
                 highCarry = lanes::Subtract(highCarry, moved);
             } else {
@@ -962,7 +1017,7 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
             slots_.MoveInPair(pair, change.member, column, change.slot);
             changes_.MarkSettled(next);
         }
-        changes_.SettledBefore(next);
+        changes_.SettledBefore(std::min(firstLeft, next));
         return stays;
     }
 
@@ -1005,20 +1060,6 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
                 (ReachedAt(guess - 2u, boundary) & early) == 0) &&
                (late == 0 || guess + 1u == end_ ||
                 (ReachedAt(guess + 1u, boundary) & late) == late);
-    }
-
-    // Whether a member of `mask` has a change still to settle one sample before the guess or at
-    // it, which the steady run would settle on the wrong side of the member's crossing.
-    bool ChangesNear(std::uint32_t guess, std::uint32_t mask) const {
-        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample <= guess;
-             ++e) {
-            const ColumnChange& change = changes_[e];
-            if (!change.done && change.sample + 1u >= guess &&
-                ((mask >> change.member) & 1u) != 0) {
-                return true;
-            }
-        }
-        return false;
     }
 
     // What a slot's run to the guess is off by for its members that cross one sample before the
@@ -1106,8 +1147,9 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     // part of the row moves to the slot of its new column at the sample of the change. A member's
     // changes come in order, so one left for later holds back only that member's later ones.
     template <typename CrossingOf> void SettleChanges(std::uint32_t bound, CrossingOf crossingOf) {
-        for (std::uint32_t e = changes_.Next(); e < changes_.Count() && changes_[e].sample < bound;
-             ++e) {
+        // At most the stretch's end, where the changes end.
+        assert(bound <= end_);
+        for (std::uint32_t e = changes_.Next(); changes_[e].sample < bound; ++e) {
             const ColumnChange& change = changes_[e];
             if (change.done || change.sample >= crossingOf(change.member)) {
                 continue;
@@ -1248,8 +1290,6 @@ template <bool kRising, std::uint32_t kColumns> class Lockstep {
     std::uint32_t crossing_[kLockstepMembers];
     PreviousBoundary<kColumns> previous_;
     std::size_t columnStart_[kSlots];
-    bool resume_ = false;               // the steady run stopped only to move its slots on
-    std::uint32_t resumeLow_ = kNoSlot; // the low slot it goes on with then
 };
 
 template <std::uint32_t kColumns>
