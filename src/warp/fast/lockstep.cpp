@@ -38,23 +38,20 @@ constexpr double kLongestShortStep = 127.0;
 constexpr double kMostSamplesPerShortRow = kLongestShortStep - 2.0;
 static_assert(kLongestShortStep * 255.0 < 32768.0 && kLongestShortStep * kCountUnit < 32768.0);
 
-// The number of members set in a mask of up to 16 members, a byte at a time from a table (no
+// The number of members set in a mask of members, from a table of every mask (4 KiB; no
 // population-count instruction on the baseline).
-constexpr std::uint32_t kByteBits = 8;
-constexpr std::uint32_t kByteValues = 1u << kByteBits;
-constexpr std::uint32_t kByteMask = kByteValues - 1u;
-constexpr auto kBitsInByte = [] {
-    std::array<std::uint8_t, kByteValues> counts{};
-    for (std::uint32_t byte = 1; byte < kByteValues; ++byte) {
-        counts[byte] = static_cast<std::uint8_t>(counts[byte >> 1] + (byte & 1u));
+constexpr std::uint32_t kMemberMasks = 1u << kLockstepMembers;
+constexpr auto kMembersInMask = [] {
+    std::array<std::uint8_t, kMemberMasks> counts{};
+    for (std::uint32_t mask = 1; mask < kMemberMasks; ++mask) {
+        counts[mask] = static_cast<std::uint8_t>(counts[mask >> 1] + (mask & 1u));
     }
     return counts;
 }();
-static_assert(kLockstepMembers <= 2u * kByteBits);
 
 std::uint32_t MembersIn(std::uint32_t mask) {
-    return std::uint32_t{kBitsInByte[mask & kByteMask]} +
-           kBitsInByte[(mask >> kByteBits) & kByteMask];
+    assert(mask < kMemberMasks);
+    return kMembersInMask[mask];
 }
 
 // A member count (below 2^16) as the factor Times takes.
