@@ -304,8 +304,10 @@ class ColumnChanges {
                     std::uint32_t xLow, std::uint32_t xHigh, std::uint32_t& changeCount) {
         const std::uint32_t count = group.count;
         for (std::uint32_t step = 0; step < xHigh - xLow; ++step) {
-            // The column the members' lines cross into.
+            // The column the members' lines cross into, and the boundary they pass to reach it.
             const std::uint32_t column = kRising ? xLow + 1u + step : xHigh - 1u - step;
+            const float target = kRising ? static_cast<float>(column - 1u) + 0.5f
+                                         : static_cast<float>(column + 1u) - 0.5f;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t member = kRising ? count - 1u - k : k;
                 const AxisLine& line = group.lines[member].x;
@@ -315,7 +317,7 @@ class ColumnChanges {
                 if (line.rising != kRising || passed - 1u >= line.changes) {
                     continue;
                 }
-                const ColumnChange change{Boundary(line, ty, segment, passed),
+                const ColumnChange change{BoundaryNear<kRising>(line, ty, segment, target),
                                           static_cast<std::uint8_t>(member),
                                           static_cast<std::uint8_t>(column - xLow), false};
                 // Behind every change of a later sample, ahead of none of the same sample (every
@@ -328,6 +330,29 @@ class ColumnChanges {
                 changes_[at + 1u] = change;
             }
         }
+    }
+
+    // The first sample of the segment where the line, which rises (kRising) or falls, has passed
+    // `target`, one of its column boundaries: nearly always the sample after the linear estimate,
+    // checked at it and at the one before; otherwise a search from there.
+    template <bool kRising>
+    static std::uint32_t BoundaryNear(const AxisLine& line, const float* ty,
+                                      const SearchedSegment& segment, float target) {
+        const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
+        if (estimate > segment.lowestEstimate && estimate < segment.highestEstimate) {
+            const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
+            const float previous = line.At(ty[guess - 1u]);
+            const float here = line.At(ty[guess]);
+            if (kRising ? (previous < target && here >= target)
+                        : (!(previous < target) && here < target)) {
+                return guess;
+            }
+            return SearchBoundary(line, ty, segment.first, segment.end, target, guess);
+        }
+        return SearchBoundary(line, ty, segment.first, segment.end, target,
+                              estimate >= segment.end    ? segment.end
+                              : estimate > segment.first ? static_cast<std::uint32_t>(estimate) + 1u
+                                                         : segment.first + 1u);
     }
 
     std::uint32_t FirstPending() {
