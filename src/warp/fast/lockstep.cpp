@@ -262,16 +262,19 @@ class ColumnChanges {
                               std::uint32_t xHigh) {
         const SearchedSegment segment{group.first, group.end};
         changes_[0] = {0, 0, 0, false};
-        std::uint32_t changeCount = 0;
         std::uint32_t rising = 0;
         for (std::uint32_t member = 0; member < group.count; ++member) {
             rising += group.lines[member].x.rising ? 1u : 0u;
         }
-        if (rising != 0) {
-            AddChanges<true>(group, ty, segment, xLow, xHigh, changeCount);
-        }
-        if (rising != group.count) {
-            AddChanges<false>(group, ty, segment, xLow, xHigh, changeCount);
+        // Where every line goes one way, no line of the other needs skipping.
+        std::uint32_t changeCount = 0;
+        if (rising == group.count) {
+            changeCount = AddChanges<true, false>(group, ty, segment, xLow, xHigh, changeCount);
+        } else if (rising == 0) {
+            changeCount = AddChanges<false, false>(group, ty, segment, xLow, xHigh, changeCount);
+        } else {
+            changeCount = AddChanges<true, true>(group, ty, segment, xLow, xHigh, changeCount);
+            changeCount = AddChanges<false, true>(group, ty, segment, xLow, xHigh, changeCount);
         }
         atEnd_ = changeCount + 1u;
         changes_[atEnd_] = {segment.end, 0, 0, false};
@@ -296,12 +299,15 @@ class ColumnChanges {
     }
 
   private:
-    // The changes of the members whose lines rise (kRising) or fall, into the list. Members further
-    // right reach a boundary earlier where the lines rise, later where they fall: taken in that
-    // order, one boundary's changes come in the order of their samples.
-    template <bool kRising>
-    void AddChanges(const LockstepGroup& group, const float* ty, const SearchedSegment& segment,
-                    std::uint32_t xLow, std::uint32_t xHigh, std::uint32_t& changeCount) {
+    // The changes of the members whose lines rise (kRising) or fall, among members whose lines go
+    // both ways (kBothWays) or all that way, into the list after the first `changeCount`; returns
+    // the count with them. Members further right reach a boundary earlier where the lines rise,
+    // later where they fall: taken in that order, one boundary's changes come in the order of
+    // their samples.
+    template <bool kRising, bool kBothWays>
+    std::uint32_t AddChanges(const LockstepGroup& group, const float* ty,
+                             const SearchedSegment& segment, std::uint32_t xLow,
+                             std::uint32_t xHigh, std::uint32_t changeCount) {
         const std::uint32_t count = group.count;
         for (std::uint32_t step = 0; step < xHigh - xLow; ++step) {
             // The column the members' lines cross into, and the boundary they pass to reach it.
@@ -314,7 +320,7 @@ class ColumnChanges {
                 // From 1 to the line's changes where it crosses into the column.
                 const std::uint32_t passed =
                     kRising ? column - line.firstCategory : line.firstCategory - column;
-                if (line.rising != kRising || passed - 1u >= line.changes) {
+                if ((kBothWays && line.rising != kRising) || passed - 1u >= line.changes) {
                     continue;
                 }
                 const ColumnChange change{BoundaryNear<kRising>(line, ty, segment, target),
@@ -330,6 +336,7 @@ class ColumnChanges {
                 changes_[at + 1u] = change;
             }
         }
+        return changeCount;
     }
 
     // The first sample of the segment where the line, which rises (kRising) or falls, has passed
