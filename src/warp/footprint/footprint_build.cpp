@@ -223,9 +223,10 @@ static_assert(kHeldSide <= kRowPairedColumns && kHeldSide <= kRowPairedRows);
 
 // The records of every PGU pixel in the order of the output image: their kinds, their origins as
 // moves where the last origin is near, the counts of every held box; the places of the others'
-// outgrown counts. Size chooses each record's kind and the input row its box starts on, keeps
-// them in the pixel and gives the records' bytes; Write writes the records so chosen. Each
-// record's bytes follow from its choice and its box alone, so that sizing and writing agree.
+// outgrown counts. Size chooses each record's kind, the input row its box starts on and how its
+// origin follows, keeps them in the pixel and gives the records' bytes; Write writes the records
+// so chosen. Each record's bytes follow from its choice and its box alone, so that sizing and
+// writing agree.
 class RecordLayout {
   public:
     RecordLayout(const WarpInputs& inputs, PixelInBuild* pixels)
