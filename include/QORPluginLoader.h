@@ -240,7 +240,7 @@ QOR_LOADER_FUNCTION size_t QORTextToUtf8(const QORChar* text, size_t length, cha
     return needed;
 }
 
-/* Copies a message into the host's reason buffer, cut to fit. */
+/* Copies a message into the host's reason buffer, cut to fit before a whole UTF-8 character. */
 QOR_LOADER_FUNCTION void QORLoaderReason(char* reason, size_t reasonSize, const char* message) {
     size_t length;
     if (reason == NULL || reasonSize == 0) {
@@ -249,6 +249,10 @@ QOR_LOADER_FUNCTION void QORLoaderReason(char* reason, size_t reasonSize, const 
     length = strlen(message);
     if (length >= reasonSize) {
         length = reasonSize - 1;
+        /* A cut inside a character drops its leading bytes too (continuation bytes are 10xxxxxx). */
+        while (length > 0 && ((unsigned char)message[length] & 0xC0) == 0x80) {
+            --length;
+        }
     }
     memcpy(reason, message, length);
     reason[length] = 0;
@@ -288,6 +292,7 @@ QOR_LOADER_FUNCTION void QORLoaderSystemReason(DWORD error, char* reason, size_t
         used = QORTextToUtf8(message, length, text, 700);
         used = used == QOR_INVALID_TEXT ? 0 : strlen(text);
     }
+    /* The number appended by hand: C90 has no snprintf, and MSVC warns on sprintf in a host. */
     memcpy(text + used, used != 0 ? " (system error " : "system error ", used != 0 ? 15 : 13);
     used += used != 0 ? 15 : 13;
     do {

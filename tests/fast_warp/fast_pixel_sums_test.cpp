@@ -1,5 +1,6 @@
 // The pixel sums on their own: the quotients of the averaging pass and the searches for pixels that
 // still take samples.
+#include "warp/fast/open_tallies.h"
 #include "warp/fast/pixel_sums.h"
 #include "warp_engines.h"
 
@@ -115,7 +116,9 @@ TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
 }
 
 // The searches for a pixel still taking samples, against a plain scan: every pair of tallies in a
-// few words of random bits (sparse, half and dense), near and far, across and at word boundaries.
+// few words of random bits (sparse, half and dense), near and far, across and at word and byte
+// boundaries, up to the last tally (whose word the search of the "Nearest" walk reads from its
+// byte on).
 TEST(FastPixelSums, IncompleteSearchesFindTheNearestOpenCell) {
     constexpr std::size_t kTallies = 300;
     std::mt19937 random(7);
@@ -136,11 +139,14 @@ TEST(FastPixelSums, IncompleteSearchesFindTheNearestOpenCell) {
                     next = open[tally] ? tally : kNoTally;
                 }
                 ASSERT_EQ(next, NextIncomplete(bits.data(), from, to)) << from << " to " << to;
+                ASSERT_EQ(next, NextOpenTally<true>(bits.data(), from, to)) << from << " to " << to;
                 std::size_t previous = kNoTally;
                 for (std::size_t tally = to + 1; tally-- > from && previous == kNoTally;) {
                     previous = open[tally] ? tally : kNoTally;
                 }
                 ASSERT_EQ(previous, PreviousIncomplete(bits.data(), to, from))
+                    << to << " down to " << from;
+                ASSERT_EQ(previous, NextOpenTally<false>(bits.data(), to, from))
                     << to << " down to " << from;
             }
         }

@@ -3,25 +3,19 @@
 // the next, a column of samples whose every sample lands on one pixel in a run longer than 2^23
 // samples, and an empty PGU.
 #include "QORPlugin.h"
+#include "first_difference.h"
 #include "warp/fast/fast_warp.h"
 #include "warp/reference_warp.h"
 #include "warp_engines.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qor {
 namespace {
-
-// The first differing byte's index, or -1.
-std::ptrdiff_t FirstDifference(const std::vector<std::uint8_t>& a,
-                               const std::vector<std::uint8_t>& b) {
-    const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin()).first;
-    return mismatch == a.end() ? -1 : mismatch - a.begin();
-}
 
 constexpr std::int32_t kBothAlgorithms[] = {0, 1};
 // The run-by-run engine, the dispatching entry and a frame sequence's footprint.
@@ -40,8 +34,8 @@ void ExpectIdentical(const WarpInputs& inputs, const char* what,
         for (const Engine engine : engines) {
             std::vector<std::uint8_t> actual(bytes, 0x5C);
             ASSERT_EQ(0u, engine(inputs, algorithm, actual.data())) << what;
-            EXPECT_EQ(-1, FirstDifference(expected, actual))
-                << what << ", algorithm " << algorithm << " (-1: none)";
+            EXPECT_EQ(std::nullopt, test::FirstDifference(expected, actual))
+                << what << ", algorithm " << algorithm;
         }
     }
 }

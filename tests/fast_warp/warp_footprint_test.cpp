@@ -1,6 +1,7 @@
 // The footprint a frame sequence keeps, against the reference warp: every case of the grid family
 // on small PGUs under both algorithms, for several input images through one footprint; the exact
 // average; and the footprints that cannot be kept.
+#include "first_difference.h"
 #include "grid_family.h"
 #include "warp/footprint/full_pixels.h"
 #include "warp/footprint/warp_footprint.h"
@@ -8,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,11 +35,6 @@ WarpInputs InputsOf(const family::GridCase& c, const std::vector<std::uint32_t>&
                           {c.columns, c.rows}, grid.data());
 }
 
-std::size_t FirstDifference(const std::vector<std::uint8_t>& a,
-                            const std::vector<std::uint8_t>& b) {
-    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
-}
-
 // One footprint per case and algorithm gathers three different input images (and one of them
 // twice), each byte for byte as the reference warps it.
 void ExpectGathersAsReference(const family::GridCase& c) {
@@ -61,7 +57,8 @@ void ExpectGathersAsReference(const family::GridCase& c) {
             std::vector<std::uint8_t> actual(size, 0x5C);
             ASSERT_EQ(0u, WarpImageReference(inputs, algorithm, expected.data()));
             footprint.Gather(image.data(), actual.data());
-            EXPECT_EQ(size, FirstDifference(expected, actual)) << what << ", image " << seed;
+            EXPECT_EQ(std::nullopt, test::FirstDifference(expected, actual))
+                << what << ", image " << seed;
         }
     }
 }
@@ -209,7 +206,7 @@ TEST(WarpFootprint, CollapsedAndFoldedGridsFitOnlyUnderNearest) {
         std::vector<std::uint8_t> actual(size, 2);
         ASSERT_EQ(0u, WarpImageReference(inputs, 0, expected.data()));
         footprint.Gather(image.data(), actual.data());
-        EXPECT_EQ(size, FirstDifference(expected, actual)) << c.name;
+        EXPECT_EQ(std::nullopt, test::FirstDifference(expected, actual)) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // the load is refused, the file loaded before still warps to the same bytes; where Run refuses, the
 // output buffer is untouched.
 #include "plugin_session.h"
+#include "utf8_text.h"
 #include "warping/warping_reader.h"
 
 #include <algorithm>
@@ -294,8 +295,8 @@ TEST_F(BadInput, AFileEndingInsideEveryItemInTurn) {
 // ---- Bad paths -------------------------------------------------------------------------------
 
 TEST_F(BadInput, PathsThatNameNoReadableFileGiveNineAndKeepTheLoadedFile) {
-    const std::string unreadable[] = {"", directory.string(), (directory / "missing.txt").string(),
-                                      (directory / "missing" / "deeper.txt").string()};
+    const std::string unreadable[] = {"", Utf8Text(directory), Utf8Text(directory / "missing.txt"),
+                                      Utf8Text(directory / "missing" / "deeper.txt")};
     for (const std::string& path : unreadable) {
         SCOPED_TRACE("path \"" + path + "\"");
         EXPECT_EQ(QOR_STATUS_CANNOT_LOAD_WARPING_FILE, LoadWarpingFile(path));

@@ -52,10 +52,9 @@ class Resources : public PluginSession {
         truncatedPath =
             ToText(WriteFile("truncated.txt", "TARVO - Warping file v2.0\n\n0\n2 3 2\n1"));
         unknownPath = ToText(WriteFile("unknown.txt", "TARVO - Warping file v4.0\n"));
-        for (std::uint32_t i = 0; i < 3 * inputWidth * inputHeight; ++i) {
-            input.push_back(static_cast<std::uint8_t>(i * 13 + 5));
+        for (std::uint32_t i = 0; i < 3 * warp.inputWidth * warp.inputHeight; ++i) {
+            warp.input.push_back(static_cast<std::uint8_t>(i * 13 + 5));
         }
-        output.assign(std::size_t{3} * pguWidth * pguHeight, 0);
     }
 
     std::int32_t Load(const Text& path) {
@@ -68,27 +67,16 @@ class Resources : public PluginSession {
     std::vector<std::uint8_t> Session() {
         std::vector<std::uint8_t> warped;
         EXPECT_EQ(0, plugin.Init());
-        EXPECT_EQ(0, plugin.SetDataUnsignedInt(QOR_TEXT("PGUHorizontalResolution"), 1, &pguWidth));
-        EXPECT_EQ(0, plugin.SetDataUnsignedInt(QOR_TEXT("PGUVerticalResolution"), 1, &pguHeight));
-        EXPECT_EQ(0, plugin.SetDataUnsignedInt(QOR_TEXT("InputImageHorizontalResolution"), 1,
-                                               &inputWidth));
-        EXPECT_EQ(0, plugin.SetDataUnsignedInt(QOR_TEXT("InputImageVerticalResolution"), 1,
-                                               &inputHeight));
-        EXPECT_EQ(0, plugin.SetDataUnsignedChar(QOR_TEXT("InputImage"),
-                                                static_cast<std::uint32_t>(input.size()),
-                                                input.data()));
-        EXPECT_EQ(0, plugin.SetDataUnsignedChar(QOR_TEXT("OutputImage"),
-                                                static_cast<std::uint32_t>(output.size()),
-                                                output.data()));
-        EXPECT_EQ(0, plugin.SetDataDouble(QOR_TEXT("DriverHeight"), 1, &height));
-        EXPECT_EQ(0, plugin.SetDataDouble(QOR_TEXT("RotationMirror"), 1, &rotation));
+        SetImages(warp);
+        EXPECT_EQ(0, SetDouble("DriverHeight", height));
+        EXPECT_EQ(0, SetDouble("RotationMirror", rotation));
         EXPECT_EQ(QOR_STATUS_CANNOT_LOAD_WARPING_FILE, Load(truncatedPath));
         EXPECT_EQ(QOR_STATUS_UNKNOWN_WARPING_FILE_VERSION, Load(unknownPath));
         EXPECT_EQ(0, Load(goodPath));
         EXPECT_EQ(QOR_STATUS_ALGO_INDEX_OUT_OF_BOUNDS, plugin.Run(7));
         for (std::int32_t algorithm : {0, 1}) {
             EXPECT_EQ(0, plugin.Run(algorithm));
-            warped.insert(warped.end(), output.begin(), output.end());
+            warped.insert(warped.end(), warp.output.begin(), warp.output.end());
         }
         EXPECT_EQ(0, plugin.Release());
         return warped;
@@ -97,12 +85,7 @@ class Resources : public PluginSession {
     Text goodPath;
     Text truncatedPath;
     Text unknownPath;
-    std::uint32_t pguWidth = 16;
-    std::uint32_t pguHeight = 12;
-    std::uint32_t inputWidth = 8;
-    std::uint32_t inputHeight = 6;
-    std::vector<std::uint8_t> input;
-    std::vector<std::uint8_t> output;
+    HostWarp warp{16, 12, 8, 6, {}, {}}; // a PGU of 16 x 12 from an input of 8 x 6
     double height = 20.0;
     double rotation = 2.0;
 };

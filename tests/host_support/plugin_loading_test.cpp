@@ -1,5 +1,6 @@
 // Loading and unloading the plug-in through the host-support header, as a host written in C does.
 #include "QORPluginLoader.h"
+#include "utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ namespace {
 bool AllNull(const QORPluginLibrary& plugin) {
     const QORPluginLibrary empty{};
     return std::memcmp(&plugin, &empty, sizeof plugin) == 0;
-}
-
-std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 class PluginLoading : public ::testing::Test {
@@ -42,7 +38,7 @@ TEST_F(PluginLoading, BindsTheThirteenExportsAndUnloadsThemAgain) {
     const std::filesystem::path copy = folder / std::filesystem::path(QOR_PLUGIN_PATH).filename();
     std::filesystem::copy_file(QOR_PLUGIN_PATH, copy,
                                std::filesystem::copy_options::overwrite_existing);
-    std::string path = Utf8(copy);
+    std::string path = qor::test::Utf8Text(copy);
     std::replace(path.begin(), path.end(), '\\', '/');
 
     ASSERT_EQ(QOR_LOADER_OK, QORLoadPlugin(path.c_str(), &plugin, reason, sizeof reason));
@@ -93,7 +89,7 @@ TEST_F(PluginLoading, GivesTheSystemsReasonForALibraryThatDoesNotLoad) {
     const std::filesystem::path missing =
         std::filesystem::path(::testing::TempDir()) / "no-such-plugin.library";
     EXPECT_EQ(QOR_LOADER_CANNOT_OPEN,
-              QORLoadPlugin(Utf8(missing).c_str(), &plugin, reason, sizeof reason));
+              QORLoadPlugin(qor::test::Utf8Text(missing).c_str(), &plugin, reason, sizeof reason));
     EXPECT_TRUE(AllNull(plugin));
 #ifdef _WIN32
     // ERROR_MOD_NOT_FOUND, after the system's message for it.
@@ -105,7 +101,25 @@ TEST_F(PluginLoading, GivesTheSystemsReasonForALibraryThatDoesNotLoad) {
 #else
     EXPECT_NE(nullptr, std::strstr(reason, "no-such-plugin.library")) << reason;
 #endif
-    EXPECT_EQ(QOR_LOADER_CANNOT_OPEN, QORLoadPlugin(Utf8(missing).c_str(), &plugin, nullptr, 0));
+    EXPECT_EQ(QOR_LOADER_CANNOT_OPEN,
+              QORLoadPlugin(qor::test::Utf8Text(missing).c_str(), &plugin, nullptr, 0));
+}
+
+// A reason cut to fit the host's buffer ends before a whole character, so that it stays UTF-8.
+TEST(LoaderReason, IsCutBeforeAWholeCharacter) {
+    const char* message = "ab\xCE\xA9\xF0\x9D\x9B\xBC"; // "ab", then U+03A9 and U+1D6FC
+    const struct {
+        std::size_t size;
+        const char* expected;
+    } cases[] = {{1, ""},           {2, "a"},          {3, "ab"},
+                 {4, "ab"},         {5, "ab\xCE\xA9"}, {6, "ab\xCE\xA9"},
+                 {8, "ab\xCE\xA9"}, {9, message},      {32, message}};
+    for (const auto& c : cases) {
+        char reason[32];
+        std::memset(reason, 'x', sizeof reason);
+        QORLoaderReason(reason, c.size, message);
+        EXPECT_STREQ(c.expected, reason) << "buffer of " << c.size;
+    }
 }
 
 } // namespace

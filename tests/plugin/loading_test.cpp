@@ -1,4 +1,5 @@
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 #include <filesystem>
 
@@ -45,7 +46,7 @@ TEST_F(Loading, AFileThatCannotBeOpenedLeavesTheLoadedDataInPlace) {
     ASSERT_EQ(0, LoadWarpingFile(fileA));
     const auto before = WarpSectionOfHeight10();
     ASSERT_FALSE(before.empty());
-    const std::string unopenable[] = {(directory / "missing.txt").string(), "", directory.string()};
+    const std::string unopenable[] = {Utf8Text(directory / "missing.txt"), "", Utf8Text(directory)};
     for (const std::string& path : unopenable) {
         EXPECT_EQ(QOR_STATUS_CANNOT_LOAD_WARPING_FILE, LoadWarpingFile(path)) << path;
         EXPECT_EQ(before, WarpSectionOfHeight10()) << path;
@@ -117,9 +118,8 @@ TEST_F(Loading, TheSelectedSectionOutlivesALoad) {
 TEST_F(Loading, PathsWithNonAsciiCharactersOpen) {
     const std::filesystem::path folder = directory / std::filesystem::path(u8"Höhe-ß-→-𝛼");
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(fileA, folder / "a.txt");
-    const std::u8string path = (folder / "a.txt").u8string();
-    EXPECT_EQ(0, LoadWarpingFile(std::string(path.begin(), path.end())));
+    std::filesystem::copy_file(directory / "a.txt", folder / "a.txt");
+    EXPECT_EQ(0, LoadWarpingFile(Utf8Text(folder / "a.txt")));
     EXPECT_FALSE(WarpSectionOfHeight10().empty());
 }
 

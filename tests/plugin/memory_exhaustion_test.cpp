@@ -1,6 +1,7 @@
 // When memory runs out the plug-in reports it and changes nothing: the warp with 15 and an
 // untouched output, the loader with 13 and the data loaded before still in place.
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 #include "address_space_limit.h"
 
@@ -55,7 +56,7 @@ TEST_F(MemoryExhaustion, TheLoaderReportsThirteenAndKeepsTheDataLoadedBefore) {
     std::int32_t status = 0;
     {
         const AddressSpaceLimit limit(std::size_t{48} << 20);
-        status = LoadWarpingFile((directory / "big.txt").string());
+        status = LoadWarpingFile(Utf8Text(directory / "big.txt"));
     }
     EXPECT_EQ(QOR_STATUS_CPU_ALLOCATION_ERROR, status);
     const double height = 10.0;

@@ -1,4 +1,5 @@
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 namespace qor::test {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(Setters, WarpingDataPathLoadsOnlyElementZero) {
     const std::string good =
         WriteFile("good.txt", WarpingFileText({1}, {10}, 2, 2, {{0, 0, 1, 0, 0, 1, 1, 1}}));
     const Text goodPath = ToText(good);
-    const Text missing = ToText((directory / "missing.txt").string());
+    const Text missing = ToText(Utf8Text(directory / "missing.txt"));
     const QORChar* three[3] = {goodPath.c_str(), missing.c_str(), nullptr};
     EXPECT_EQ(0, plugin.SetDataString(QOR_TEXT("WarpingDataPath"), 3, three));
     const QORChar* missingFirst[2] = {missing.c_str(), goodPath.c_str()};

@@ -2,6 +2,7 @@
 #define _CRT_NONSTDC_NO_DEPRECATE // the POSIX names of the descriptor functions
 #endif
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +83,7 @@ void PluginSession::TearDown() {
 std::string PluginSession::WriteFile(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = directory / name;
     std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    return Utf8Text(path);
 }
 
 std::int32_t PluginSession::LoadWarpingFile(const std::string& path) {

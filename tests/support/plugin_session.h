@@ -43,7 +43,8 @@ class PluginSession : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // A file in this test's temporary directory holding the bytes given; returns its path.
+    // A file in this test's temporary directory holding the bytes given; returns its path in
+    // UTF-8, as LoadWarpingFile takes it.
     std::string WriteFile(const std::string& name, const std::string& bytes);
     // Sets WarpingDataPath to the path and returns SetDataString's status.
     std::int32_t LoadWarpingFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "qorwarp_runner.h"
 
 #include "images/image_file.h"
+#include "utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,7 @@ class RemoveFilesOfPassingTests : public testing::Environment {
 
 } // namespace
 
-Argument::Argument(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    text.assign(utf8.begin(), utf8.end());
-}
+Argument::Argument(const std::filesystem::path& path) : text(qor::test::Utf8Text(path)) {}
 
 ProgramResult RunQorwarp(const std::vector<Argument>& arguments, const ProgramStreams& streams) {
     std::vector<std::string> texts;

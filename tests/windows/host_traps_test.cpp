@@ -2,6 +2,7 @@
 // or the reader, paths beyond its code page, and a loader that really unloads the library.
 #include "comma_locale.h"
 #include "plugin_session.h"
+#include "utf8_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -76,8 +77,7 @@ TEST_F(HostTraps, AWarpingFileLoadsFromADirectoryWithNonAsciiCharacters) {
     ASSERT_TRUE(std::filesystem::exists(file));
 
     ASSERT_EQ(0, plugin.Init());
-    const std::u8string utf8 = file.u8string();
-    ASSERT_EQ(0, LoadWarpingFile(std::string(utf8.begin(), utf8.end())));
+    ASSERT_EQ(0, LoadWarpingFile(Utf8Text(file)));
     HostWarp warp{2, 1, 1, 1, {7, 8, 9}, {}};
     SetImages(warp);
     const double rotation = 0.0;
@@ -86,9 +86,8 @@ TEST_F(HostTraps, AWarpingFileLoadsFromADirectoryWithNonAsciiCharacters) {
     EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 7, 8, 9}), warp.output);
 
     // The same name with one character changed is another file.
-    const std::u8string other = (folder / u8"warping.txt").u8string();
     EXPECT_EQ(QOR_STATUS_CANNOT_LOAD_WARPING_FILE,
-              LoadWarpingFile(std::string(other.begin(), other.end())));
+              LoadWarpingFile(Utf8Text(folder / u8"warping.txt")));
 }
 
 bool PluginIsMapped() {

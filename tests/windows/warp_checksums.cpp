@@ -2,6 +2,7 @@
 // its name, Run's status and a checksum of the output image. The Linux and the Windows builds must
 // print the same lines; the program fails when a step of the host sequence fails.
 #include "plugin_library.h"
+#include "utf8_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -149,8 +150,7 @@ bool WarpAndPrint(PluginLibrary& plugin, const WarpCase& warpCase,
                   const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / (warpCase.name + ".txt");
     std::ofstream(file, std::ios::binary) << warpCase.warpingFile;
-    const std::u8string utf8 = file.u8string();
-    const qor::test::Text path = qor::test::ToText(std::string(utf8.begin(), utf8.end()));
+    const qor::test::Text path = qor::test::ToText(qor::test::Utf8Text(file));
     const QORChar* paths[] = {path.c_str()};
 
     std::vector<std::uint8_t> input = warpCase.input;

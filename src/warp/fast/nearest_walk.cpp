@@ -1,8 +1,15 @@
 #include "warp/fast/nearest_walk.h"
 
+#include "warp/fast/open_tallies.h"
 #include "warp/fast/vector/lanes.h"
 
 #include <cassert>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QOR_OUT_OF_LINE __attribute__((noinline))
+#else
+#define QOR_OUT_OF_LINE
+#endif
 
 namespace qor {
 namespace {
@@ -11,6 +18,25 @@ namespace {
 inline constexpr int kFirstLane = 1 << 0;
 inline constexpr int kSecondLane = 1 << 1;
 inline constexpr int kPairLanes = kFirstLane | kSecondLane;
+
+// The searches where an estimate misses, out of line so that they keep their registers out of the
+// pieces' loops (and the segment's state out of memory): the X line's i-th boundary and the start
+// of the row whose boundary is `target`.
+QOR_OUT_OF_LINE std::uint32_t SearchedBoundary(const AxisLine& line, const float* ty,
+                                               std::uint32_t first, std::uint32_t end,
+                                               std::uint32_t i) {
+    return Boundary(line, ty, first, end, i);
+}
+
+template <bool kRising>
+QOR_OUT_OF_LINE std::uint32_t SearchedRowStart(const AxisLine& line, const float* ty,
+                                               std::uint32_t first, std::uint32_t end,
+                                               float target) {
+    // The row whose boundary this is.
+    const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
+    return Boundary(line, ty, first, end,
+                    kRising ? row - line.firstCategory : line.firstCategory - row);
+}
 
 // Where the Y line of the segment [first, end) reaches each row after its first: the first
 // sample of the row.
@@ -78,10 +104,7 @@ struct RowStarts {
                 return guess;
             }
         }
-        // The row whose boundary this is.
-        const auto row = static_cast<std::uint32_t>(target + (kRising ? 0.5f : -0.5f));
-        return Boundary(line, ty, first, end,
-                        kRising ? row - line.firstCategory : line.firstCategory - row);
+        return SearchedRowStart<kRising>(line, ty, first, end, target);
     }
 };
 
@@ -97,8 +120,7 @@ template <bool kRising> struct NearestRows {
     // From a pixel that holds its five samples on to the next of the piece that still takes
     // samples (kNoTally when none does), `start` moved on to that pixel's first sample.
     std::size_t NextOpen(std::size_t tally, std::uint32_t& start) const {
-        tally = kRising ? NextIncomplete(fill.complete, tally, lastTally)
-                        : PreviousIncomplete(fill.complete, tally, lastTally);
+        tally = NextOpenTally<kRising>(fill.complete, tally, lastTally);
         if (tally != kNoTally) {
             const auto row = static_cast<std::uint32_t>(tally - columnStart);
             start = std::max(start, crossings.Into<kRising>(row));
@@ -223,8 +245,8 @@ template <bool kRising> class NearestSegment {
                 return {guess, {lanes::Lane<1>(categories), lanes::Lane<3>(categories)}};
             }
         }
-        const std::uint32_t sample = Boundary(x_, ty_, segment_, i);
-        return {sample, {y_.Category(y_.At(ty_[sample - 1u])), y_.Category(y_.At(ty_[sample]))}};
+        const std::uint32_t sample = SearchedBoundary(x_, ty_, segment_.first, segment_.end, i);
+        return {sample, CategoriesAround(y_, ty_, sample)};
     }
 
     // A rising (kRising) or falling line through samples j to pieceEnd - 1 of the
@@ -279,6 +301,22 @@ template <bool kRising> class NearestSegment {
 };
 
 } // namespace
+
+// Out of line: the rare case keeps its registers out of the fill loop.
+QOR_OUT_OF_LINE std::uint64_t FirstSamples::SumOverRuns(std::uint32_t first,
+                                                        std::uint32_t stop) const {
+    std::uint64_t total = 0;
+    std::uint32_t run = sampleRuns[first].run;
+    for (std::uint32_t position = first;;) {
+        const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
+        total += inRun * pixelOfRun[run];
+        position += inRun;
+        if (position == stop) {
+            return total;
+        }
+        ++run;
+    }
+}
 
 void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
                           std::uint32_t first, std::uint32_t end) {

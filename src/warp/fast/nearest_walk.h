@@ -20,6 +20,9 @@ struct FirstSamples {
     const SampleRun* sampleRuns;
     const InputRowRun* runs;
 
+    // The pixels of samples first to stop - 1, which read three input rows or more.
+    std::uint64_t SumOverRuns(std::uint32_t first, std::uint32_t stop) const;
+
     // The samples the pixel holds.
     std::uint32_t Held(std::size_t pixel) const {
         return static_cast<std::uint32_t>(tallies[pixel] >> kFiveCountShift);
@@ -39,7 +42,7 @@ struct FirstSamples {
         std::uint32_t run = sampleRuns[first].run;
         const SampleRun last = sampleRuns[stop - 1u];
         const std::uint32_t lastRun = last.run;
-        std::uint64_t total = 0;
+        std::uint64_t total;
         if (lastRun - run <= 1u) [[likely]] {
             // Nearly always: on one input row, or on two, the last place + 1 of them on the
             // second (on one, the difference of the two pixels is 0). The packed sums are
@@ -48,16 +51,7 @@ struct FirstSamples {
             total =
                 taken * pixel0 + (last.place + std::uint64_t{1}) * (pixelOfRun[lastRun] - pixel0);
         } else {
-            std::uint32_t position = first;
-            for (;;) {
-                const std::uint32_t inRun = std::min(stop, runs[run].end) - position;
-                total += inRun * pixelOfRun[run];
-                position += inRun;
-                if (position == stop) {
-                    break;
-                }
-                ++run;
-            }
+            total = SumOverRuns(first, stop);
         }
         tallies[pixel] = before + total + (std::uint64_t{taken} << kFiveCountShift);
         MarkComplete(complete, pixel, held + taken == kNearestSampleLimit);

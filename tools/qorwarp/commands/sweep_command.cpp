@@ -14,8 +14,10 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace qorwarp {
 namespace {
@@ -152,6 +154,7 @@ void RunSweepCommand(const SweepOptions& options) {
     const Messages messages(options.verbosity);
     const std::filesystem::path folder = PathOfText(options.output);
     std::vector<SweepStep> steps;
+    std::optional<WarpingFile> file; // read first only where its sections are the steps
     std::string stepNoun = "section";
     if (!options.driverHeights.empty()) {
         steps = ValueSteps(options.driverHeights, true, folder);
@@ -160,8 +163,8 @@ void RunSweepCommand(const SweepOptions& options) {
         steps = ValueSteps(options.mirrorRotations, false, folder);
         stepNoun = "rotation";
     } else {
-        steps =
-            SectionSteps(ReadUsableWarpingFile(options.choice.warping).read.data, folder, messages);
+        file = ReadUsableWarpingFile(options.choice.warping);
+        steps = SectionSteps(file->read.data, folder, messages);
         if (steps.empty()) {
             throw ToolError("no section of " + options.choice.warping +
                             " can be chosen by its labels.");
@@ -179,7 +182,8 @@ void RunSweepCommand(const SweepOptions& options) {
     const Image input = ToRgb(ReadImageArgument(options.input));
     WarpChoice first = options.choice;
     first.section = steps.front().section;
-    PluginWarp warp(first, messages);
+    PluginWarp warp =
+        file ? PluginWarp(first, std::move(*file), messages) : PluginWarp(first, messages);
     const qor::WarpingData& data = warp.Data();
     std::error_code error;
     std::filesystem::create_directories(folder, error);

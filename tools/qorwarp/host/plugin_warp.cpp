@@ -6,6 +6,7 @@
 #include "host/qor_text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace qorwarp {
 namespace {
@@ -32,7 +33,10 @@ std::int32_t AlgorithmIndex(const PluginHost& plugin, const std::string& wanted)
 } // namespace
 
 PluginWarp::PluginWarp(const WarpChoice& choice, const Messages& messages)
-    : file_(ReadChosenWarpingFile(choice)),
+    : PluginWarp(choice, ReadChosenWarpingFile(choice), messages) {}
+
+PluginWarp::PluginWarp(const WarpChoice& choice, WarpingFile file, const Messages& messages)
+    : file_(std::move(file)),
       section_(ChooseSectionAndWarn(file_.read.data, choice.section, messages)),
       pluginPath_(choice.plugin ? PathOfText(*choice.plugin) : DefaultPluginPath()),
       plugin_(pluginPath_), algorithm_(AlgorithmIndex(plugin_, choice.algorithm)),

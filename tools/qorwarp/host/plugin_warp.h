@@ -22,6 +22,10 @@ class PluginWarp {
     // the plug-in or the algorithm cannot be used. Warnings go to messages.
     PluginWarp(const WarpChoice& choice, const Messages& messages);
 
+    // The same with the warping file of the choice read already (ReadUsableWarpingFile) and the
+    // section choice checked (CheckSectionChoice), for a command that needed the file before.
+    PluginWarp(const WarpChoice& choice, WarpingFile file, const Messages& messages);
+
     const qor::WarpingData& Data() const { return file_.read.data; }
     std::uint32_t Section() const { return section_; }
     const std::string& AlgorithmName() const { return algorithmName_; }
