@@ -16,7 +16,7 @@ namespace qor {
 // The per-column tables of the input (prefix sums, pixel tables) are built for up to
 // kColumnsReadTogether neighbouring input columns at once, row by row: the pixels of one input row
 // share its cache lines, while a column's rows lie a whole input row apart.
-inline constexpr std::uint32_t kColumnsReadTogether = 4;
+inline constexpr std::uint32_t kColumnsReadTogether = 8;
 
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
 // reads: its rows lie a whole input row apart, one or two cache lines of each read.
@@ -39,13 +39,13 @@ struct ColumnBlock {
 };
 
 // The place of input column ix in its block. When ix is not in the block, a block from ix on is
-// built first through build(std::integral_constant<std::uint32_t, n>{}): four columns where a
-// fifth follows them, so that each pixel can be read with the byte after it, else one.
+// built first through build(std::integral_constant<std::uint32_t, n>{}): four columns where four
+// remain from ix on, else one.
 template <typename Build>
 std::uint32_t PlaceInBlock(ColumnBlock& block, std::uint32_t ix, std::uint32_t inputWidth,
                            Build build) {
     if (ix - block.firstIx >= block.count) {
-        if (inputWidth - ix > kColumnsReadTogether) {
+        if (inputWidth - ix >= kColumnsReadTogether) {
             build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{});
             block = {ix, kColumnsReadTogether};
         } else {
@@ -70,32 +70,6 @@ inline std::uint32_t PixelBytes(const std::uint8_t* pixel, bool lastColumn, bool
         return word >> 8;
     }
     return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
-}
-
-// For each run of samples on one input row r (its length `samples`), the pixels of that row in
-// kColumns neighbouring columns from firstIx (four only where a fifth follows them), column by
-// column: visit(r, samples, c, bytes).
-template <std::uint32_t kColumns, typename Visit>
-void ForEachRunPixel(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
-                     Visit visit) {
-    const InputRowRun* runs = rows.inputRowRuns.get();
-    // Local copies: the caller's stores may alias anything, the locals they cannot.
-    const std::uint32_t runCount = rows.inputRowRunCount;
-    const std::uint8_t* const column = in.input + 3u * firstIx;
-    const std::uint32_t rowStride = 3u * in.inputWidth;
-    const bool last = kColumns == 1 && firstIx + 1u == in.inputWidth;
-    const bool only = in.inputWidth == 1;
-    std::uint32_t start = 0;
-    for (std::uint32_t r = 0; r < runCount; ++r) {
-        const InputRowRun run = runs[r];
-        const std::uint8_t* const row = column + run.iy * rowStride;
-        // The row's pixels and the byte after them, read with the last.
-        AskForRowAhead(runs, r, runCount, column, rowStride, 3u * kColumns + 1u);
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
-            visit(r, run.end - start, c, PixelBytes(row + 3u * c, last, only));
-        }
-        start = run.end;
-    }
 }
 
 } // namespace qor
