@@ -39,10 +39,11 @@ struct FourSpans {
 };
 
 // Four row segments and their cells as the lines of a column through them are made from: the
-// corners one vector per coordinate (p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y) and
-// the spans. The same for every column between the same two grid columns.
+// cells' top and bottom edges, each as its left end and its difference right - left, one vector
+// per value (p00.x, p00.y, p01.x - p00.x, p01.y - p00.y, p10.x, p10.y, p11.x - p10.x,
+// p11.y - p10.y), and the spans. The same for every column between the same two grid columns.
 struct FourCells {
-    lanes::Float4 corners[8];
+    lanes::Float4 edges[8];
     FourSpans spans;
     std::uint32_t usedLanes;
 };
