@@ -60,9 +60,10 @@ void SelectColumnPixels(ColumnPixels& pixels, const SampleRows& rows, const Warp
                         std::uint32_t ix) {
     std::uint64_t* const tables = pixels.tables.get();
     const std::size_t capacity = pixels.runCapacity;
-    const std::uint32_t place = PlaceInBlock(pixels.block, ix, in.inputWidth, [&](auto columns) {
-        BuildPixelTables<decltype(columns)::value>(rows, in, ix, tables, capacity);
-    });
+    const std::uint32_t place =
+        PlaceInBlock(pixels.block, ix, in.inputWidth, [&](auto columns, std::uint32_t firstIx) {
+            BuildPixelTables<decltype(columns)::value>(rows, in, firstIx, tables, capacity);
+        });
     pixels.pixel = tables + place * capacity;
     pixels.ix = ix;
 }

@@ -16,7 +16,7 @@ namespace qor {
 // The per-column tables of the input (prefix sums, pixel tables) are built for up to
 // kColumnsReadTogether neighbouring input columns at once, row by row: the pixels of one input row
 // share its cache lines, while a column's rows lie a whole input row apart.
-inline constexpr std::uint32_t kColumnsReadTogether = 8;
+inline constexpr std::uint32_t kColumnsReadTogether = 16;
 
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
 // reads: its rows lie a whole input row apart, one or two cache lines of each read.
@@ -38,18 +38,21 @@ struct ColumnBlock {
     std::uint32_t count = 0;
 };
 
-// The place of input column ix in its block. When ix is not in the block, a block from ix on is
-// built first through build(std::integral_constant<std::uint32_t, n>{}): four columns where four
-// remain from ix on, else one.
+// The place of input column ix in its block. When ix is not in the block, the block holding it is
+// built first through build(std::integral_constant<std::uint32_t, n>{}, firstIx): the
+// kColumnsReadTogether columns from ix on, or the input's last ones where fewer follow ix (the
+// columns come in increasing ix, so those before ix are at hand already), or ix alone in an input
+// narrower than that.
 template <typename Build>
 std::uint32_t PlaceInBlock(ColumnBlock& block, std::uint32_t ix, std::uint32_t inputWidth,
                            Build build) {
     if (ix - block.firstIx >= block.count) {
-        if (inputWidth - ix >= kColumnsReadTogether) {
-            build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{});
-            block = {ix, kColumnsReadTogether};
+        if (inputWidth >= kColumnsReadTogether) {
+            const std::uint32_t first = std::min(ix, inputWidth - kColumnsReadTogether);
+            build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{}, first);
+            block = {first, kColumnsReadTogether};
         } else {
-            build(std::integral_constant<std::uint32_t, 1>{});
+            build(std::integral_constant<std::uint32_t, 1>{}, ix);
             block = {ix, 1};
         }
     }
