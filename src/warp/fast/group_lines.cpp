@@ -6,34 +6,10 @@
 namespace qor {
 namespace {
 
-// What every line of one coordinate shares, made once for all the lines of a call: its scale, the
-// limit from which its samples are dropped and its outside category, each also in every lane.
-struct Coordinate {
-    float scale;
-    float limit;
-    std::uint32_t outside;
-    lanes::Float4 scales;
-    lanes::Float4 limits;
-    lanes::Int4 outsides;
-
-    Coordinate(float s, std::uint32_t o)
-        : scale(s), limit(static_cast<float>(o) - 0.5f), outside(o), scales(lanes::SplatFloat(s)),
-          limits(lanes::SplatFloat(limit)), outsides(lanes::SplatInt(o)) {}
-};
-
-// Both coordinates' constants.
-struct Coordinates {
-    Coordinate x;
-    Coordinate y;
-
-    explicit Coordinates(const LineFrame& frame)
-        : x(frame.scaleX, frame.width), y(frame.scaleY, frame.height) {}
-};
-
 // One coordinate's lines (kLine of each SegmentLines, lane k in lines[k]) of four lanes from their
 // values on the top and the bottom grid row; lanes from `usedLanes` on are left alone.
 template <AxisLine SegmentLines::*kLine>
-void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, const Coordinate& coordinate,
+void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, const LineCoordinate& coordinate,
                    const FourSpans& spans, std::uint32_t usedLanes, SegmentLines* lines) {
     const lanes::Float4 d = lanes::Subtract(bottom, top);
     const lanes::Float4 factor = coordinate.scales;
@@ -79,15 +55,14 @@ lanes::Float4 Along(lanes::Float4 left, lanes::Float4 across, lanes::Float4 tx) 
 }
 
 // Both lines of four lanes, from their cells' edges (each a vector over the lanes).
-void MakeFourSegmentLines(const Coordinates& coordinates, const lanes::Float4 (&edges)[8],
-                          lanes::Float4 tx, const FourSpans& spans, std::uint32_t usedLanes,
-                          SegmentLines* lines) {
+void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&edges)[8], lanes::Float4 tx,
+                          const FourSpans& spans, std::uint32_t usedLanes, SegmentLines* lines) {
     // edges: p00.x, p00.y, p01.x - p00.x, p01.y - p00.y, p10.x, p10.y, p11.x - p10.x,
     // p11.y - p10.y.
     MakeFourLines<&SegmentLines::x>(Along(edges[0], edges[2], tx), Along(edges[4], edges[6], tx),
-                                    coordinates.x, spans, usedLanes, lines);
+                                    frame.x, spans, usedLanes, lines);
     MakeFourLines<&SegmentLines::y>(Along(edges[1], edges[3], tx), Along(edges[5], edges[7], tx),
-                                    coordinates.y, spans, usedLanes, lines);
+                                    frame.y, spans, usedLanes, lines);
 }
 
 void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
@@ -105,7 +80,6 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
         lanes::SplatFloat(p01.x - p00.x), lanes::SplatFloat(p01.y - p00.y),
         lanes::SplatFloat(p10.x),         lanes::SplatFloat(p10.y),
         lanes::SplatFloat(p11.x - p10.x), lanes::SplatFloat(p11.y - p10.y)};
-    const Coordinates coordinates(frame);
     FourSpans spans{};
     spans.t0 = lanes::SplatFloat(frame.ty[segment.first]);
     spans.t1 = lanes::SplatFloat(frame.ty[segment.end - 1u]);
@@ -123,7 +97,7 @@ void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const Ro
                 weights[k] = tx[base + std::min(k, usedLanes - 1u)];
             }
         }
-        MakeFourSegmentLines(coordinates, cell, lanes::LoadFloats(weights), spans, usedLanes,
+        MakeFourSegmentLines(frame, cell, lanes::LoadFloats(weights), spans, usedLanes,
                              lines + base);
     }
 }
@@ -169,11 +143,9 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
 void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32_t count, float tx,
                      SegmentLines* lines) {
     const lanes::Float4 weight = lanes::SplatFloat(tx);
-    const Coordinates coordinates(frame);
     for (std::uint32_t base = 0; base < count; base += 4u) {
         const FourCells& four = cells[base / 4u];
-        MakeFourSegmentLines(coordinates, four.edges, weight, four.spans, four.usedLanes,
-                             lines + base);
+        MakeFourSegmentLines(frame, four.edges, weight, four.spans, four.usedLanes, lines + base);
     }
 }
 

@@ -10,6 +10,21 @@
 
 namespace qor {
 
+// What every line of one coordinate shares: its scale, its outside category (W or H) and the limit
+// from which its samples are dropped (that category - 0.5), each also in every lane.
+struct LineCoordinate {
+    float scale;
+    std::uint32_t outside;
+    float limit;
+    lanes::Float4 scales;
+    lanes::Int4 outsides;
+    lanes::Float4 limits;
+
+    LineCoordinate(float s, std::uint32_t o)
+        : scale(s), outside(o), limit(static_cast<float>(o) - 0.5f), scales(lanes::SplatFloat(s)),
+          outsides(lanes::SplatInt(o)), limits(lanes::SplatFloat(limit)) {}
+};
+
 // What every line shares: the scales and outside categories (W, H) of both coordinates and the
 // samples' weights across the grid rows.
 struct LineFrame {
@@ -18,6 +33,11 @@ struct LineFrame {
     std::uint32_t width;
     std::uint32_t height;
     const float* ty;
+    LineCoordinate x;
+    LineCoordinate y;
+
+    LineFrame(float sx, float sy, std::uint32_t w, std::uint32_t h, const float* t)
+        : scaleX(sx), scaleY(sy), width(w), height(h), ty(t), x(sx, w), y(sy, h) {}
 };
 
 // The lines of `count` columns (weights tx across the grid columns) through one cell and its
