@@ -25,19 +25,15 @@ struct LineCoordinate {
           outsides(lanes::SplatInt(o)), limits(lanes::SplatFloat(limit)) {}
 };
 
-// What every line shares: the scales and outside categories (W, H) of both coordinates and the
-// samples' weights across the grid rows.
+// What every line shares: the samples' weights across the grid rows and both coordinates, from
+// their scales and outside categories (W, H).
 struct LineFrame {
-    float scaleX;
-    float scaleY;
-    std::uint32_t width;
-    std::uint32_t height;
     const float* ty;
     LineCoordinate x;
     LineCoordinate y;
 
-    LineFrame(float sx, float sy, std::uint32_t w, std::uint32_t h, const float* t)
-        : scaleX(sx), scaleY(sy), width(w), height(h), ty(t), x(sx, w), y(sy, h) {}
+    LineFrame(float scaleX, float scaleY, std::uint32_t width, std::uint32_t height, const float* t)
+        : ty(t), x(scaleX, width), y(scaleY, height) {}
 };
 
 // The lines of `count` columns (weights tx across the grid columns) through one cell and its
