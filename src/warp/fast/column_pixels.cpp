@@ -32,26 +32,20 @@ template <std::uint32_t kColumns>
 void BuildPixelTables(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
                       std::uint64_t* tables, std::size_t capacity) {
     static_assert(kColumns == 1 || kColumns % kPixelsWidenedTogether == 0);
-    const InputRowRun* const runs = rows.inputRowRuns.get();
-    // Local copies: the stores may alias anything, the locals they cannot.
-    const std::uint32_t runCount = rows.inputRowRunCount;
-    const std::uint8_t* const column = in.input + std::size_t{3} * firstIx;
-    const std::size_t rowStride = std::size_t{3} * in.inputWidth;
     const bool lastColumn = firstIx + 1u == in.inputWidth;
     const bool onlyColumn = in.inputWidth == 1;
-    for (std::uint32_t r = 0; r < runCount; ++r) {
-        const std::uint8_t* const row = column + runs[r].iy * rowStride;
-        AskForRowAhead(runs, r, runCount, column, rowStride, std::size_t{3} * kColumns);
-        if constexpr (kColumns == 1) {
-            lanes::StoreWidenedBytes(tables + r, PixelBytes(row, lastColumn, onlyColumn));
-        } else {
-            for (std::uint32_t c = 0; c < kColumns; c += kPixelsWidenedTogether) {
-                std::uint64_t* const table = tables + c * capacity + r;
-                lanes::StoreWidenedPixels(table, table + capacity, table + 2u * capacity,
-                                          table + 3u * capacity, row + std::size_t{3} * c);
+    WalkDownInput<kColumns>(
+        rows, in, firstIx, [&](std::uint32_t r, const InputRowRun&, const std::uint8_t* row) {
+            if constexpr (kColumns == 1) {
+                lanes::StoreWidenedBytes(tables + r, PixelBytes(row, lastColumn, onlyColumn));
+            } else {
+                for (std::uint32_t c = 0; c < kColumns; c += kPixelsWidenedTogether) {
+                    std::uint64_t* const table = tables + c * capacity + r;
+                    lanes::StoreWidenedPixels(table, table + capacity, table + 2u * capacity,
+                                              table + 3u * capacity, row + std::size_t{3} * c);
+                }
             }
-        }
-    }
+        });
 }
 
 } // namespace

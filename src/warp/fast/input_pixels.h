@@ -32,6 +32,24 @@ inline void AskForRowAhead(const InputRowRun* runs, std::uint32_t r, std::uint32
     lanes::Prefetch(ahead + (bytes - 1u));
 }
 
+// A walk down the input for the tables of kColumns neighbouring input columns from firstIx: for
+// each run of samples on one input row, visit(r, run, row), `row` that row's pixel of the first
+// column, with the row kInputRunsAhead runs ahead asked for from the cache.
+template <std::uint32_t kColumns, typename Visit>
+void WalkDownInput(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
+                   Visit visit) {
+    const InputRowRun* const runs = rows.inputRowRuns.get();
+    // Local copies: the visit's stores may alias anything, the locals they cannot.
+    const std::uint32_t runCount = rows.inputRowRunCount;
+    const std::uint8_t* const column = in.input + std::size_t{3} * firstIx;
+    const std::size_t rowStride = std::size_t{3} * in.inputWidth;
+    for (std::uint32_t r = 0; r < runCount; ++r) {
+        const InputRowRun run = runs[r];
+        AskForRowAhead(runs, r, runCount, column, rowStride, std::size_t{3} * kColumns);
+        visit(r, run, column + run.iy * rowStride);
+    }
+}
+
 // The built columns: firstIx to firstIx + count - 1.
 struct ColumnBlock {
     std::uint32_t firstIx = 0;
