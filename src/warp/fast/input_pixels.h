@@ -13,9 +13,10 @@
 
 namespace qor {
 
-// The per-column tables of the input (prefix sums, pixel tables) are built for up to
-// kColumnsReadTogether neighbouring input columns at once, row by row: the pixels of one input row
-// share its cache lines, while a column's rows lie a whole input row apart.
+// The per-column tables of the input are built for several neighbouring input columns at once,
+// row by row: the pixels of one input row share its cache lines, while a column's rows lie a whole
+// input row apart. The pixel tables of "Nearest" take kColumnsReadTogether of them (the prefix
+// sums kPrefixColumns).
 inline constexpr std::uint32_t kColumnsReadTogether = 16;
 
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
@@ -59,7 +60,7 @@ struct ColumnBlock {
 // The place of input column ix in its block. When ix is not in the block, the block holding it is
 // built first through build(std::integral_constant<std::uint32_t, n>{}, firstIx): the
 // kColumnsReadTogether columns from ix on, or the input's last ones where fewer follow ix (the
-// columns come in increasing ix, so those before ix are at hand already), or ix alone in an input
+// columns come in increasing u, so none before ix is asked for again), or ix alone in an input
 // narrower than that.
 template <typename Build>
 std::uint32_t PlaceInBlock(ColumnBlock& block, std::uint32_t ix, std::uint32_t inputWidth,
