@@ -1,5 +1,6 @@
 // The pixel sums on their own: the quotients of the averaging pass and the searches for pixels that
 // still take samples.
+#include "warp/fast/nearest_walk.h"
 #include "warp/fast/open_tallies.h"
 #include "warp/fast/pixel_sums.h"
 #include "warp_engines.h"
@@ -50,6 +51,28 @@ void ExpectAverages(std::uint32_t width, std::uint32_t height, bool fiveSamples,
     }
 }
 
+// Under "Nearest": `count` samples (at most five) whose channels add up to `channels` (packed as in
+// a FiveTally), added to a tally as the engine adds a pixel's first samples, each sample on an
+// input row of its own and each channel spread over them as evenly as can be.
+void AddNearestSamples(PixelSums& sums, std::size_t tally, std::uint64_t channels,
+                       std::uint32_t count) {
+    std::uint64_t pixelOfRun[kNearestSampleLimit] = {};
+    SampleRun sampleRuns[kNearestSampleLimit + 1u] = {};
+    InputRowRun runs[kNearestSampleLimit] = {};
+    for (std::uint32_t j = 0; j < count; ++j) {
+        for (unsigned k = 0; k < 3; ++k) {
+            const std::uint64_t sum = (channels >> (16u * k)) & 0xFFFFu;
+            pixelOfRun[j] |= (sum / count + (j < sum % count ? 1u : 0u)) << (16u * k);
+        }
+        sampleRuns[j] = {j, 0};
+        runs[j] = {j, j + 1u};
+    }
+    const FirstSamples fill{sums.fiveTallies.get(), sums.complete.get(), pixelOfRun, sampleRuns,
+                            runs};
+    fill.Add(0, count, tally);
+    ASSERT_EQ(fill.Held(tally), count);
+}
+
 // Under "Nearest" a quotient comes from a 16-bit product, not a division: every sum five samples
 // can make, over every count from 0 to 5, one pixel each down a PGU column. Four columns: the pass
 // writes four pixels of a row at a time.
@@ -67,7 +90,7 @@ TEST(FastPixelSums, NearestAveragesTruncateEveryReachableQuotient) {
     ExpectAverages(
         4, static_cast<std::uint32_t>(channels.size()), true,
         [&](PixelSums& sums, std::size_t tally, std::uint32_t y) {
-            AddFiveSamples(sums, tally, channels[y], counts[y]);
+            AddNearestSamples(sums, tally, channels[y], counts[y]);
         },
         [&](std::uint32_t y, unsigned k) {
             const auto sum = static_cast<std::uint32_t>((channels[y] >> (16u * k)) & 0xFFFFu);
@@ -113,6 +136,65 @@ TEST(FastPixelSums, BilinearAveragesTruncateTheExactQuotient) {
         [&](std::uint32_t y, unsigned k) {
             return tallies[y].count == 0 ? 0u : tallies[y].sum[k] / tallies[y].count;
         });
+}
+
+// Where the sums are a ring (16 columns over 40), each place finds its slot empty, as the warp
+// makes it ready: none of the sums, nor under "Nearest" the marks of complete pixels, of the place
+// before on it. Every pixel of every place gathers other values and counts, and is averaged one
+// place after another, as the warp does.
+TEST(FastPixelSums, RingSlotsAreEmptyForEachNewPlace) {
+    constexpr std::uint32_t kSide = 40;
+    constexpr std::uint32_t kRing = 16;
+    for (const bool fiveSamples : {false, true}) {
+        for (const DestinationAxes& axes : EveryAxes(kSide, kSide)) {
+            SCOPED_TRACE(DescribeAxes(axes) + (fiveSamples ? ", Nearest" : ", Bilinear"));
+            PixelSums sums;
+            ASSERT_TRUE(AllocatePixelSums(sums, axes, kRing, 0, fiveSamples));
+            ASSERT_EQ(sums.columnMask, kRing - 1u);
+            const auto value = [](std::uint32_t place, std::uint32_t row) {
+                return (place * 37u + row * 11u) % 200u;
+            };
+            const auto count = [](std::uint32_t place, std::uint32_t row) {
+                return 1u + (place + row) % kNearestSampleLimit;
+            };
+            std::vector<std::uint8_t> output(std::size_t{3} * kSide * kSide, 0xAB);
+            for (std::uint32_t place = 0; place < kSide; ++place) {
+                const auto column = static_cast<std::uint32_t>(axes.InOrder(place));
+                PrepareColumns(sums, column, column);
+                const std::size_t start = ColumnStart(sums, column);
+                if (fiveSamples) {
+                    // No complete pixel: the first from the slot's start takes samples.
+                    EXPECT_EQ(NextIncomplete(sums.complete.get(), start, start + kSide - 1u),
+                              start);
+                }
+                for (std::uint32_t row = 0; row < kSide; ++row) {
+                    const std::uint32_t v = value(place, row);
+                    const std::uint32_t n = count(place, row);
+                    if (fiveSamples) {
+                        AddNearestSamples(sums, start + row,
+                                          std::uint64_t{n * v} | std::uint64_t{n * (v + 1u)} << 16 |
+                                              std::uint64_t{n * (v + 2u)} << 32,
+                                          n);
+                    } else {
+                        AddRun(sums, start + row,
+                               lanes::Ints(n * v, n * (v + 1u), n * (v + 2u), n * kCountUnit));
+                    }
+                }
+                WriteAverages(sums, place + 1u, output.data());
+            }
+            for (std::uint32_t place = 0; place < kSide; ++place) {
+                const auto column = static_cast<std::uint32_t>(axes.InOrder(place));
+                for (std::uint32_t row = 0; row < kSide; ++row) {
+                    const std::uint8_t* pixel =
+                        output.data() + std::size_t{3} * axes.OutputPixel(column, row);
+                    for (unsigned k = 0; k < 3; ++k) {
+                        ASSERT_EQ(pixel[k], value(place, row) + k)
+                            << "place " << place << ", row " << row << ", channel " << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The searches for a pixel still taking samples, against a plain scan: every pair of tallies in a

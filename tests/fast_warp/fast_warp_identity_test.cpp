@@ -346,12 +346,16 @@ TEST(FastWarpIdentity, TinyPGUs) {
     }
 }
 
-// A smooth 33 x 17 grid over a PGU as wide as a real one, thin in the other direction.
+// A smooth 33 x 17 grid over a PGU as wide as a real one, thin in the other direction; inputs
+// whose last block of tables ends at their last column (1919 = 119 x 16 + 15 columns) or that are
+// narrower than a block (15 columns).
 TEST(FastWarpIdentity, RealisticGridOnWideAndTallStrips) {
     ExpectIdentical({1920, 6, 1920, 1080, 33, 17, GridKind::Smooth, 400}, true);
     ExpectIdentical({8, 1080, 1920, 1080, 33, 17, GridKind::Smooth, 401}, true);
     ExpectIdentical({1920, 4, 640, 480, 33, 17, GridKind::Flipped, 402}, true);
     ExpectIdentical({6, 1080, 1920, 1080, 33, 17, GridKind::Upright, 403}, true);
+    ExpectIdentical({1920, 6, 1919, 1080, 33, 17, GridKind::Smooth, 404}, true);
+    ExpectIdentical({1920, 6, 15, 1080, 33, 17, GridKind::Smooth, 405}, true);
 }
 
 // Square PGUs large enough for neighbouring columns to cross many rows of a grid cell together.

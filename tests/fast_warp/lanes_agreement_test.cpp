@@ -453,6 +453,18 @@ TEST(LanesAgreement, BytesInAndOut) {
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(WordsOf(sse2Pixels[k]), WordsOf(portablePixels[k])) << "pixel " << k;
         }
+
+        // The same pixels widened to 16-bit halves, each to a word of its own at any address.
+        std::uint64_t sse2Widened[5] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+        std::uint64_t portableWidened[5] = {~0ull, ~0ull, ~0ull, ~0ull, ~0ull};
+        sse2::StoreWidenedPixels(sse2Widened + 3, sse2Widened, sse2Widened + 2, sse2Widened + 1,
+                                 row + i % 5);
+        portable::StoreWidenedPixels(portableWidened + 3, portableWidened, portableWidened + 2,
+                                     portableWidened + 1, row + i % 5);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(sse2Widened[k], portableWidened[k]) << "word " << k;
+        }
+        EXPECT_EQ(sse2Widened[4], ~0ull) << "a word beyond the four was written";
     }
     const std::uint8_t pixels[7] = {1, 2, 3, 250, 251, 252, 99};
     EXPECT_EQ(WordsOf(portable::PixelPairs(pixels)),
@@ -465,6 +477,12 @@ TEST(LanesAgreement, BytesInAndOut) {
     EXPECT_EQ(WordsOf(fourPixels[1]), (Words{40, 50, 60, 256}));
     EXPECT_EQ(WordsOf(fourPixels[2]), (Words{255, 0, 128, 256}));
     EXPECT_EQ(WordsOf(fourPixels[3]), (Words{7, 8, 9, 256}));
+    std::uint64_t widened[4];
+    sse2::StoreWidenedPixels(widened, widened + 1, widened + 2, widened + 3, four.data());
+    EXPECT_EQ(widened[0], 0x0000000300020001ull);
+    EXPECT_EQ(widened[1], 0x0000003C00320028ull);
+    EXPECT_EQ(widened[2], 0x00000080000000FFull);
+    EXPECT_EQ(widened[3], 0x0000000900080007ull);
 }
 
 // Two input rows of four pixels as byte pairs, counts spread over the pixels' bytes, the sums of

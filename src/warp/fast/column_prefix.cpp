@@ -43,10 +43,6 @@ template <std::uint32_t kColumns, bool kShortRuns>
 void BuildPrefix(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
                  RunSums* tables, std::size_t capacity) {
     static_assert(kColumns == 1 || kColumns % kPixelsReadTogether == 0);
-    const InputRowRun* const runs = rows.inputRowRuns.get();
-    const std::uint32_t runCount = rows.inputRowRunCount;
-    const std::uint8_t* const column = in.input + std::size_t{3} * firstIx;
-    const std::size_t rowStride = std::size_t{3} * in.inputWidth;
     const bool lastColumn = firstIx + 1u == in.inputWidth;
     const bool onlyColumn = in.inputWidth == 1;
     lanes::Int4 total[kColumns];
@@ -54,30 +50,28 @@ void BuildPrefix(const SampleRows& rows, const WarpInputs& in, std::uint32_t fir
         sums = lanes::Zero();
     }
     std::uint32_t start = 0;
-    for (std::uint32_t r = 0; r < runCount; ++r) {
-        const InputRowRun run = runs[r];
-        const std::uint8_t* const row = column + run.iy * rowStride;
-        AskForRowAhead(runs, r, runCount, column, rowStride, std::size_t{3} * kColumns);
-        lanes::Int4 pixels[kColumns];
-        if constexpr (kColumns == 1) {
-            pixels[0] = PixelLanes(PixelBytes(row, lastColumn, onlyColumn));
-        } else {
-            for (std::uint32_t c = 0; c < kColumns; c += kPixelsReadTogether) {
-                lanes::FourPixels(row + std::size_t{3} * c, kCountUnit, pixels + c);
+    WalkDownInput<kColumns>(
+        rows, in, firstIx, [&](std::uint32_t r, const InputRowRun& run, const std::uint8_t* row) {
+            lanes::Int4 pixels[kColumns];
+            if constexpr (kColumns == 1) {
+                pixels[0] = PixelLanes(PixelBytes(row, lastColumn, onlyColumn));
+            } else {
+                for (std::uint32_t c = 0; c < kColumns; c += kPixelsReadTogether) {
+                    lanes::FourPixels(row + std::size_t{3} * c, kCountUnit, pixels + c);
+                }
             }
-        }
-        const std::uint32_t samples = run.end - start;
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
-            RunSums& sums = tables[c * capacity + r];
-            StoreQuad(&sums.before, total[c]);
-            StoreQuad(&sums.pixel, pixels[c]);
-        }
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
-            total[c] = lanes::Add(total[c], kShortRuns ? TimesFewPixels(pixels[c], samples)
-                                                       : TimesPixel(pixels[c], samples));
-        }
-        start = run.end;
-    }
+            const std::uint32_t samples = run.end - start;
+            for (std::uint32_t c = 0; c < kColumns; ++c) {
+                RunSums& sums = tables[c * capacity + r];
+                StoreQuad(&sums.before, total[c]);
+                StoreQuad(&sums.pixel, pixels[c]);
+            }
+            for (std::uint32_t c = 0; c < kColumns; ++c) {
+                total[c] = lanes::Add(total[c], kShortRuns ? TimesFewPixels(pixels[c], samples)
+                                                           : TimesPixel(pixels[c], samples));
+            }
+            start = run.end;
+        });
 }
 
 } // namespace

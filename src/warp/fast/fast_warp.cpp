@@ -132,6 +132,9 @@ struct FastWarp {
     FourCells* cells;           // made of the corners, per four row segments
     SegmentLines* columnLines;  // a column's, per row segment
     bool narrowInputColumns;    // kInputColumns or more input columns per engine column
+    // The lines' x is the engine's column axis, their y its row axis.
+    LineFrame lineFrame{axes.ColumnScale(), axes.RowScale(), axes.ColumnCount(), axes.RowCount(),
+                        rows.ty.get()};
     std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
     std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
@@ -165,11 +168,7 @@ struct FastWarp {
         }
     }
 
-    // The lines' x is the engine's column axis, their y its row axis.
-    LineFrame Frame() const {
-        return {axes.ColumnScale(), axes.RowScale(), axes.ColumnCount(), axes.RowCount(),
-                rows.ty.get()};
-    }
+    const LineFrame& Frame() const { return lineFrame; }
 
     // The grid points around each segment's cell, kept while the columns stay between the same
     // two grid columns (hundreds of them in a row).

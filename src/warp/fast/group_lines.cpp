@@ -9,13 +9,14 @@ namespace {
 // One coordinate's lines (kLine of each SegmentLines, lane k in lines[k]) of four lanes from their
 // values on the top and the bottom grid row; lanes from `usedLanes` on are left alone.
 template <AxisLine SegmentLines::*kLine>
-void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::uint32_t outside,
+void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, const LineCoordinate& coordinate,
                    const FourSpans& spans, std::uint32_t usedLanes, SegmentLines* lines) {
     const lanes::Float4 d = lanes::Subtract(bottom, top);
-    const lanes::Float4 factor = lanes::SplatFloat(scale);
+    const lanes::Float4 factor = coordinate.scales;
     const lanes::Float4 z0 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t0), top), factor);
     const lanes::Float4 z1 = lanes::Multiply(lanes::Add(lanes::Multiply(d, spans.t1), top), factor);
-    const float limit = static_cast<float>(outside) - 0.5f;
+    const float limit = coordinate.limit;
+    const std::uint32_t outside = coordinate.outside;
     alignas(16) float slopes[4];
     alignas(16) float offsets[4];
     alignas(16) float starts[4];
@@ -25,8 +26,8 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
     lanes::StoreFloats(slopes, d);
     lanes::StoreFloats(offsets, top);
     lanes::StoreFloats(starts, z0);
-    lanes::StoreInts(firsts, Categories(z0, limit, outside));
-    lanes::StoreInts(lasts, Categories(z1, limit, outside));
+    lanes::StoreInts(firsts, Categories(z0, coordinate.limits, coordinate.outsides));
+    lanes::StoreInts(lasts, Categories(z1, coordinate.limits, coordinate.outsides));
     // The estimate's slope, used only where the category changes (elsewhere it may be infinite
     // or not a number, which nothing reads).
     lanes::DivideByWidenedDifferences(spans.steps, z1, z0, perUnit);
@@ -35,7 +36,7 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
         const std::uint32_t changes = rising ? lasts[k] - firsts[k] : firsts[k] - lasts[k];
         lines[k].*kLine = {slopes[k],
                            offsets[k],
-                           scale,
+                           coordinate.scale,
                            limit,
                            outside,
                            firsts[k],
@@ -47,22 +48,21 @@ void MakeFourLines(lanes::Float4 top, lanes::Float4 bottom, float scale, std::ui
     }
 }
 
-// Each edge as the reference interpolates it along the grid row: (right - left) x tx + left.
-lanes::Float4 Along(lanes::Float4 left, lanes::Float4 right, lanes::Float4 tx) {
-    return lanes::Add(lanes::Multiply(lanes::Subtract(right, left), tx), left);
+// Each edge as the reference interpolates it along the grid row: (right - left) x tx + left, from
+// its left end and its difference right - left.
+lanes::Float4 Along(lanes::Float4 left, lanes::Float4 across, lanes::Float4 tx) {
+    return lanes::Add(lanes::Multiply(across, tx), left);
 }
 
-// Both lines of four lanes, from their cells' corners (each a vector over the lanes).
-void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&corners)[8],
-                          lanes::Float4 tx, const FourSpans& spans, std::uint32_t usedLanes,
-                          SegmentLines* lines) {
-    // corners: p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y.
-    MakeFourLines<&SegmentLines::x>(Along(corners[0], corners[2], tx),
-                                    Along(corners[4], corners[6], tx), frame.scaleX, frame.width,
-                                    spans, usedLanes, lines);
-    MakeFourLines<&SegmentLines::y>(Along(corners[1], corners[3], tx),
-                                    Along(corners[5], corners[7], tx), frame.scaleY, frame.height,
-                                    spans, usedLanes, lines);
+// Both lines of four lanes, from their cells' edges (each a vector over the lanes).
+void MakeFourSegmentLines(const LineFrame& frame, const lanes::Float4 (&edges)[8], lanes::Float4 tx,
+                          const FourSpans& spans, std::uint32_t usedLanes, SegmentLines* lines) {
+    // edges: p00.x, p00.y, p01.x - p00.x, p01.y - p00.y, p10.x, p10.y, p11.x - p10.x,
+    // p11.y - p10.y.
+    MakeFourLines<&SegmentLines::x>(Along(edges[0], edges[2], tx), Along(edges[4], edges[6], tx),
+                                    frame.x, spans, usedLanes, lines);
+    MakeFourLines<&SegmentLines::y>(Along(edges[1], edges[3], tx), Along(edges[5], edges[7], tx),
+                                    frame.y, spans, usedLanes, lines);
 }
 
 void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
@@ -75,10 +75,11 @@ void SetSpan(FourSpans& spans, std::uint32_t k, const RowSegment& segment) {
 void MakeGroupLines(const LineFrame& frame, const CellCorners& corners, const RowSegment& segment,
                     const float* tx, std::uint32_t count, SegmentLines* lines) {
     const auto [p00, p01, p10, p11] = corners;
-    const lanes::Float4 cell[8] = {lanes::SplatFloat(p00.x), lanes::SplatFloat(p00.y),
-                                   lanes::SplatFloat(p01.x), lanes::SplatFloat(p01.y),
-                                   lanes::SplatFloat(p10.x), lanes::SplatFloat(p10.y),
-                                   lanes::SplatFloat(p11.x), lanes::SplatFloat(p11.y)};
+    const lanes::Float4 cell[8] = {
+        lanes::SplatFloat(p00.x),         lanes::SplatFloat(p00.y),
+        lanes::SplatFloat(p01.x - p00.x), lanes::SplatFloat(p01.y - p00.y),
+        lanes::SplatFloat(p10.x),         lanes::SplatFloat(p10.y),
+        lanes::SplatFloat(p11.x - p10.x), lanes::SplatFloat(p11.y - p10.y)};
     FourSpans spans{};
     spans.t0 = lanes::SplatFloat(frame.ty[segment.first]);
     spans.t1 = lanes::SplatFloat(frame.ty[segment.end - 1u]);
@@ -114,8 +115,8 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
         for (std::uint32_t k = 0; k < 4u; ++k) {
             const std::uint32_t s = base + std::min(k, four.usedLanes - 1u);
             const auto [p00, p01, p10, p11] = corners[s];
-            const float top[4] = {p00.x, p00.y, p01.x, p01.y};
-            const float bottom[4] = {p10.x, p10.y, p11.x, p11.y};
+            const float top[4] = {p00.x, p00.y, p01.x - p00.x, p01.y - p00.y};
+            const float bottom[4] = {p10.x, p10.y, p11.x - p10.x, p11.y - p10.y};
             std::copy(top, top + 4, points[0][k]);
             std::copy(bottom, bottom + 4, points[1][k]);
             t0[k] = frame.ty[segments[s].first];
@@ -131,10 +132,10 @@ void MakeFourCells(const LineFrame& frame, const CellCorners* corners, const Row
             lanes::Float4 c = lanes::LoadFloats(points[half][2]);
             lanes::Float4 d = lanes::LoadFloats(points[half][3]);
             lanes::Transpose(a, b, c, d);
-            four.corners[4u * half] = a;
-            four.corners[4u * half + 1u] = b;
-            four.corners[4u * half + 2u] = c;
-            four.corners[4u * half + 3u] = d;
+            four.edges[4u * half] = a;
+            four.edges[4u * half + 1u] = b;
+            four.edges[4u * half + 2u] = c;
+            four.edges[4u * half + 3u] = d;
         }
     }
 }
@@ -144,7 +145,7 @@ void MakeColumnLines(const LineFrame& frame, const FourCells* cells, std::uint32
     const lanes::Float4 weight = lanes::SplatFloat(tx);
     for (std::uint32_t base = 0; base < count; base += 4u) {
         const FourCells& four = cells[base / 4u];
-        MakeFourSegmentLines(frame, four.corners, weight, four.spans, four.usedLanes, lines + base);
+        MakeFourSegmentLines(frame, four.edges, weight, four.spans, four.usedLanes, lines + base);
     }
 }
 

@@ -10,14 +10,30 @@
 
 namespace qor {
 
-// What every line shares: the scales and outside categories (W, H) of both coordinates and the
-// samples' weights across the grid rows.
+// What every line of one coordinate shares: its scale, its outside category (W or H) and the limit
+// from which its samples are dropped (that category - 0.5), each also in every lane.
+struct LineCoordinate {
+    float scale;
+    std::uint32_t outside;
+    float limit;
+    lanes::Float4 scales;
+    lanes::Int4 outsides;
+    lanes::Float4 limits;
+
+    LineCoordinate(float s, std::uint32_t o)
+        : scale(s), outside(o), limit(static_cast<float>(o) - 0.5f), scales(lanes::SplatFloat(s)),
+          outsides(lanes::SplatInt(o)), limits(lanes::SplatFloat(limit)) {}
+};
+
+// What every line shares: the samples' weights across the grid rows and both coordinates, from
+// their scales and outside categories (W, H).
 struct LineFrame {
-    float scaleX;
-    float scaleY;
-    std::uint32_t width;
-    std::uint32_t height;
     const float* ty;
+    LineCoordinate x;
+    LineCoordinate y;
+
+    LineFrame(float scaleX, float scaleY, std::uint32_t width, std::uint32_t height, const float* t)
+        : ty(t), x(scaleX, width), y(scaleY, height) {}
 };
 
 // The lines of `count` columns (weights tx across the grid columns) through one cell and its
@@ -39,10 +55,11 @@ struct FourSpans {
 };
 
 // Four row segments and their cells as the lines of a column through them are made from: the
-// corners one vector per coordinate (p00.x, p00.y, p01.x, p01.y, p10.x, p10.y, p11.x, p11.y) and
-// the spans. The same for every column between the same two grid columns.
+// cells' top and bottom edges, each as its left end and its difference right - left, one vector
+// per value (p00.x, p00.y, p01.x - p00.x, p01.y - p00.y, p10.x, p10.y, p11.x - p10.x,
+// p11.y - p10.y), and the spans. The same for every column between the same two grid columns.
 struct FourCells {
-    lanes::Float4 corners[8];
+    lanes::Float4 edges[8];
     FourSpans spans;
     std::uint32_t usedLanes;
 };

@@ -13,10 +13,11 @@
 
 namespace qor {
 
-// The per-column tables of the input (prefix sums, pixel tables) are built for up to
-// kColumnsReadTogether neighbouring input columns at once, row by row: the pixels of one input row
-// share its cache lines, while a column's rows lie a whole input row apart.
-inline constexpr std::uint32_t kColumnsReadTogether = 4;
+// The per-column tables of the input are built for several neighbouring input columns at once,
+// row by row: the pixels of one input row share its cache lines, while a column's rows lie a whole
+// input row apart. The pixel tables of "Nearest" take kColumnsReadTogether of them (the prefix
+// sums kPrefixColumns).
+inline constexpr std::uint32_t kColumnsReadTogether = 16;
 
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
 // reads: its rows lie a whole input row apart, one or two cache lines of each read.
@@ -32,24 +33,45 @@ inline void AskForRowAhead(const InputRowRun* runs, std::uint32_t r, std::uint32
     lanes::Prefetch(ahead + (bytes - 1u));
 }
 
+// A walk down the input for the tables of kColumns neighbouring input columns from firstIx: for
+// each run of samples on one input row, visit(r, run, row), `row` that row's pixel of the first
+// column, with the row kInputRunsAhead runs ahead asked for from the cache.
+template <std::uint32_t kColumns, typename Visit>
+void WalkDownInput(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
+                   Visit visit) {
+    const InputRowRun* const runs = rows.inputRowRuns.get();
+    // Local copies: the visit's stores may alias anything, the locals they cannot.
+    const std::uint32_t runCount = rows.inputRowRunCount;
+    const std::uint8_t* const column = in.input + std::size_t{3} * firstIx;
+    const std::size_t rowStride = std::size_t{3} * in.inputWidth;
+    for (std::uint32_t r = 0; r < runCount; ++r) {
+        const InputRowRun run = runs[r];
+        AskForRowAhead(runs, r, runCount, column, rowStride, std::size_t{3} * kColumns);
+        visit(r, run, column + run.iy * rowStride);
+    }
+}
+
 // The built columns: firstIx to firstIx + count - 1.
 struct ColumnBlock {
     std::uint32_t firstIx = 0;
     std::uint32_t count = 0;
 };
 
-// The place of input column ix in its block. When ix is not in the block, a block from ix on is
-// built first through build(std::integral_constant<std::uint32_t, n>{}): four columns where a
-// fifth follows them, so that each pixel can be read with the byte after it, else one.
+// The place of input column ix in its block. When ix is not in the block, the block holding it is
+// built first through build(std::integral_constant<std::uint32_t, n>{}, firstIx): the
+// kColumnsReadTogether columns from ix on, or the input's last ones where fewer follow ix (the
+// columns come in increasing u, so none before ix is asked for again), or ix alone in an input
+// narrower than that.
 template <typename Build>
 std::uint32_t PlaceInBlock(ColumnBlock& block, std::uint32_t ix, std::uint32_t inputWidth,
                            Build build) {
     if (ix - block.firstIx >= block.count) {
-        if (inputWidth - ix > kColumnsReadTogether) {
-            build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{});
-            block = {ix, kColumnsReadTogether};
+        if (inputWidth >= kColumnsReadTogether) {
+            const std::uint32_t first = std::min(ix, inputWidth - kColumnsReadTogether);
+            build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{}, first);
+            block = {first, kColumnsReadTogether};
         } else {
-            build(std::integral_constant<std::uint32_t, 1>{});
+            build(std::integral_constant<std::uint32_t, 1>{}, ix);
             block = {ix, 1};
         }
     }
@@ -70,32 +92,6 @@ inline std::uint32_t PixelBytes(const std::uint8_t* pixel, bool lastColumn, bool
         return word >> 8;
     }
     return std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[2]} << 16;
-}
-
-// For each run of samples on one input row r (its length `samples`), the pixels of that row in
-// kColumns neighbouring columns from firstIx (four only where a fifth follows them), column by
-// column: visit(r, samples, c, bytes).
-template <std::uint32_t kColumns, typename Visit>
-void ForEachRunPixel(const SampleRows& rows, const WarpInputs& in, std::uint32_t firstIx,
-                     Visit visit) {
-    const InputRowRun* runs = rows.inputRowRuns.get();
-    // Local copies: the caller's stores may alias anything, the locals they cannot.
-    const std::uint32_t runCount = rows.inputRowRunCount;
-    const std::uint8_t* const column = in.input + 3u * firstIx;
-    const std::uint32_t rowStride = 3u * in.inputWidth;
-    const bool last = kColumns == 1 && firstIx + 1u == in.inputWidth;
-    const bool only = in.inputWidth == 1;
-    std::uint32_t start = 0;
-    for (std::uint32_t r = 0; r < runCount; ++r) {
-        const InputRowRun run = runs[r];
-        const std::uint8_t* const row = column + run.iy * rowStride;
-        // The row's pixels and the byte after them, read with the last.
-        AskForRowAhead(runs, r, runCount, column, rowStride, 3u * kColumns + 1u);
-        for (std::uint32_t c = 0; c < kColumns; ++c) {
-            visit(r, run.end - start, c, PixelBytes(row + 3u * c, last, only));
-        }
-        start = run.end;
-    }
 }
 
 } // namespace qor

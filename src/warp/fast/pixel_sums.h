@@ -170,13 +170,6 @@ inline void AddRun(PixelSums& sums, std::size_t pixel, lanes::Int4 run) {
     AddRunTo(sums, sums.tallies.get() + pixel, run);
 }
 
-// Under "Nearest": adding `taken` samples whose channels add up to `channels` (packed as in a
-// FiveTally).
-inline void AddFiveSamples(PixelSums& sums, std::size_t pixel, std::uint64_t channels,
-                           std::uint32_t taken) {
-    sums.fiveTallies[pixel] += channels + (std::uint64_t{taken} << kFiveCountShift);
-}
-
 // Writes the output bytes of the columns in places averagedColumns to placeEnd - 1 (at most the
 // column count), which no sample reaches any more: each pixel's truncated averages over all it
 // gathered, spills included (0 where no sample arrived), rows in reverse order.

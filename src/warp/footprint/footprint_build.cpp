@@ -31,10 +31,13 @@ struct PixelInBuild {
     bool outgrown; // the box passed kHeldSide on a side or a count 255: counts is stale, the
                    // pixel's counts are in OutgrownCounts
     std::uint8_t counts[kHeldSide * kHeldSide];
-    // Chosen once the walk is done (RecordLayout::Size): the kind of the pixel's record and the
-    // rows its record's box starts above the pixel's box.
-    std::uint8_t kind;
+    // Chosen once the walk is done (RecordLayout::Size): the code of the pixel's record (its kind,
+    // and kFullOrigin where its origin does not follow as a move), the move byte where it does, and
+    // the rows its record's box starts above the pixel's box.
+    std::uint8_t code;
+    std::uint8_t move;
     std::uint8_t lift;
+    std::uint8_t Kind() const { return code & kKindBits; }
 
     bool Reached() const { return width != 0; }
 };
@@ -220,9 +223,10 @@ static_assert(kHeldSide <= kRowPairedColumns && kHeldSide <= kRowPairedRows);
 
 // The records of every PGU pixel in the order of the output image: their kinds, their origins as
 // moves where the last origin is near, the counts of every held box; the places of the others'
-// outgrown counts. Size chooses each record's kind and the input row its box starts on, keeps
-// them in the pixel and gives the records' bytes; Write writes the records so chosen. Each
-// record's bytes follow from its choice and its box alone, so that sizing and writing agree.
+// outgrown counts. Size chooses each record's kind, the input row its box starts on and how its
+// origin follows, keeps them in the pixel and gives the records' bytes; Write writes the records
+// so chosen. Each record's bytes follow from its choice and its box alone, so that sizing and
+// writing agree.
 class RecordLayout {
   public:
     RecordLayout(const WarpInputs& inputs, PixelInBuild* pixels)
@@ -254,8 +258,6 @@ class RecordLayout {
     // `places` (null where no box outgrew); the bytes written.
     std::uint64_t Write(std::uint8_t* records, RecordPlace* places) {
         at_ = 0;
-        x0_ = 0;
-        y0_ = 0;
         records_ = records;
         InOutputOrder([&](const PixelInBuild& p, std::size_t pixel) {
             WritePixel(p, places != nullptr ? &places[pixel] : nullptr);
@@ -372,23 +374,33 @@ class RecordLayout {
     // The pixel's record chosen and kept in it; its bytes.
     std::uint64_t Choose(PixelInBuild& p) {
         if (!p.Reached()) {
-            p.kind = kNoSamples;
+            p.code = kNoSamples;
             return 1;
         }
         Choice choice{kAnyBox, p.y0};
         if (!p.outgrown) {
             choice = ChooseHeld(p);
         }
-        p.kind = choice.kind;
         // A kind has at most kFootprintPairedRows rows and starts above the box only to hold them.
         assert(p.y0 - choice.top < kFootprintPairedRows);
         p.lift = static_cast<std::uint8_t>(p.y0 - choice.top);
         if (choice.kind == kAnyBox) {
+            p.code = kAnyBox; // its origin always in full
             x0_ = p.x0;
             y0_ = p.y0;
             return 1 + kAnyBoxHeadBytes + std::uint64_t{p.width} * p.height * SampleBytes(p.count);
         }
-        return OriginBytes(p.x0, choice.top) + CountBytes(choice.kind);
+        const std::int64_t columns = std::int64_t{p.x0} - x0_;
+        const std::int64_t rows = std::int64_t{choice.top} - y0_;
+        x0_ = p.x0;
+        y0_ = choice.top;
+        const bool moves = columns >= kLeastMove && columns <= kMostMove && rows >= kLeastMove &&
+                           rows <= kMostMove;
+        p.code = moves ? choice.kind : choice.kind | kFullOrigin;
+        p.move = moves
+                     ? MoveByte(static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows))
+                     : std::uint8_t{0};
+        return 1 + (moves ? 1 : kOriginBytes) + CountBytes(choice.kind);
     }
 
     // A held box in the common kind where it fits, else in its own paired kind or as a column pair;
@@ -479,7 +491,7 @@ class RecordLayout {
 
     void WritePixel(const PixelInBuild& p, RecordPlace* place) {
         const std::uint32_t top = p.y0 - p.lift;
-        switch (p.kind) {
+        switch (p.Kind()) {
         case kNoSamples:
             ++at_; // the records are zeroed: a code of kNoSamples
             return;
@@ -488,7 +500,7 @@ class RecordLayout {
             return;
         case kColumnPair:
             // The box's rows from the lift on, the others left as zeroed.
-            PutOrigin(kColumnPair, p.x0, top);
+            PutOrigin(p, top);
             assert(p.lift + p.height <= kColumnPairRows);
             for (std::uint32_t dy = 0; dy < p.height; ++dy) {
                 records_[at_ + p.lift + dy] = p.counts[dy * kHeldSide];
@@ -496,7 +508,7 @@ class RecordLayout {
             at_ += kColumnPairRows;
             return;
         case kRowPairedBox:
-            PutOrigin(kRowPairedBox, p.x0, top);
+            PutOrigin(p, top);
             for (std::uint32_t y = top; y < top + kRowPairedRows; y += 2) {
                 for (std::uint32_t dx = 0; dx < kRowPairedColumns; ++dx) {
                     Put(HeldCount(p, dx, y));
@@ -513,9 +525,9 @@ class RecordLayout {
     // The rows of a held box copied whole into its paired record: the counts of a held box past its
     // width are 0, and its record's other rows are left as zeroed.
     void WritePaired(const PixelInBuild& p, std::uint32_t top) {
-        PutOrigin(p.kind, p.x0, top);
-        const std::size_t rowBytes = std::size_t{2} * PairsOfKind(p.kind);
-        assert(p.width <= rowBytes && p.lift + p.height <= RowsOfKind(p.kind));
+        PutOrigin(p, top);
+        const std::size_t rowBytes = std::size_t{2} * PairsOfKind(p.Kind());
+        assert(p.width <= rowBytes && p.lift + p.height <= RowsOfKind(p.Kind()));
         for (std::uint32_t dy = 0; dy < p.height; ++dy) {
             const std::uint8_t* row = p.counts + dy * kHeldSide;
             assert(
@@ -529,7 +541,7 @@ class RecordLayout {
                 std::memcpy(to, row, kHeldSide / 2u);
             }
         }
-        at_ += rowBytes * RowsOfKind(p.kind);
+        at_ += rowBytes * RowsOfKind(p.Kind());
     }
 
     void WriteAnyBox(const PixelInBuild& p, RecordPlace* place) {
@@ -539,8 +551,6 @@ class RecordLayout {
         PutBytes(&count, sizeof count);
         Put(p.width);
         Put(p.height);
-        x0_ = p.x0;
-        y0_ = p.y0;
         const std::size_t sampleBytes = SampleBytes(p.count);
         if (p.outgrown) {
             if (place != nullptr) {
@@ -572,32 +582,14 @@ class RecordLayout {
         return static_cast<std::uint32_t>(3 * (std::uint64_t{y} * in_.inputWidth + x));
     }
 
-    // Whether an origin (x, y) follows the last one as a move; it becomes the last.
-    bool MovesTo(std::uint32_t x, std::uint32_t y) {
-        const std::int64_t columns = std::int64_t{x} - x0_;
-        const std::int64_t rows = std::int64_t{y} - y0_;
-        x0_ = x;
-        y0_ = y;
-        return columns >= kLeastMove && columns <= kMostMove && rows >= kLeastMove &&
-               rows <= kMostMove;
-    }
-
-    // The bytes of the code and the origin (x, y).
-    std::size_t OriginBytes(std::uint32_t x, std::uint32_t y) {
-        return 1 + (MovesTo(x, y) ? 1 : kOriginBytes);
-    }
-
-    // The code of a kind with an origin, then the origin as a move or in full.
-    void PutOrigin(std::uint8_t kind, std::uint32_t x, std::uint32_t y) {
-        const std::int64_t columns = std::int64_t{x} - x0_;
-        const std::int64_t rows = std::int64_t{y} - y0_;
-        if (MovesTo(x, y)) {
-            Put(kind);
-            Put(MoveByte(static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows)));
-            return;
+    // The record's code, then its origin (x0, top) as the move Size found or in full.
+    void PutOrigin(const PixelInBuild& p, std::uint32_t top) {
+        Put(p.code);
+        if ((p.code & kFullOrigin) != 0) {
+            PutWord(OriginOf(p.x0, top));
+        } else {
+            Put(p.move);
         }
-        Put(kind | kFullOrigin);
-        PutWord(OriginOf(x, y));
     }
 
     void Put(std::uint32_t byte) { records_[at_++] = static_cast<std::uint8_t>(byte); }
@@ -612,7 +604,7 @@ class RecordLayout {
     std::uint64_t inputBytes_;
     std::uint8_t* records_ = nullptr;
     std::uint64_t at_ = 0;
-    std::uint32_t x0_ = 0; // the last origin, as the gather follows it
+    std::uint32_t x0_ = 0; // the last origin while sizing, as the gather follows it
     std::uint32_t y0_ = 0;
     std::uint8_t common_ = kPairedBox;
     std::int64_t moves_ = 0;      // the origins' moves summed by Size

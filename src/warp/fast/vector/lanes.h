@@ -47,6 +47,9 @@
 //   ByteLanes(bytes)                       the four bytes of a 32-bit word, one per lane
 //   StoreWidenedBytes(p, bytes)            the four bytes of a word as four 16-bit halves of a
 //                                          64-bit word at p (any address)
+//   StoreWidenedPixels(p, q, r, s, bytes)  the four RGB pixels from `bytes` as 64-bit words of
+//                                          four 16-bit halves (r, g, b, 0) at p, q, r and s (any
+//                                          addresses); reads bytes[0] to bytes[11]
 //   StoreSaturatedBytes(p, a, b, c)        twelve signed lanes, each clamped to 0..255, as twelve
 //                                          bytes at p (any address)
 //   StoreHalfwordQuotients(p, sums, f)     of four 64-bit words of 16-bit channels (r, g, b, the

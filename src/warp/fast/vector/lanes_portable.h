@@ -318,6 +318,18 @@ inline void StoreWidenedBytes(std::uint64_t* target, std::uint32_t bytes) {
     std::memcpy(target, &widened, sizeof widened);
 }
 
+inline void StoreWidenedPixels(std::uint64_t* p, std::uint64_t* q, std::uint64_t* r,
+                               std::uint64_t* s, const std::uint8_t* bytes) {
+    std::uint64_t* const targets[4] = {p, q, r, s};
+    for (unsigned k = 0; k < 4; ++k) {
+        std::uint64_t widened = 0;
+        for (unsigned channel = 0; channel < 3; ++channel) {
+            widened |= std::uint64_t{bytes[3u * k + channel]} << (16u * channel);
+        }
+        std::memcpy(targets[k], &widened, sizeof widened);
+    }
+}
+
 inline void StoreSaturatedBytes(std::uint8_t* target, Int4 a, Int4 b, Int4 c) {
     const Int4* const parts[3] = {&a, &b, &c};
     for (int k = 0; k < 12; ++k) {

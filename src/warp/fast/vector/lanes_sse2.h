@@ -206,6 +206,25 @@ inline void StoreWidenedBytes(std::uint64_t* target, std::uint32_t bytes) {
         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128()));
 }
 
+inline void StoreWidenedPixels(std::uint64_t* p, std::uint64_t* q, std::uint64_t* r,
+                               std::uint64_t* s, const std::uint8_t* bytes) {
+    // Bytes 0 to 7 and 4 to 11 widened to 16-bit halves; pixels 0 and 1 start at halves 0 and 3
+    // of the first, 2 and 3 at halves 2 and 5 of the second; the half after each pixel cleared.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), zero);
+    const __m128i second =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 4)), zero);
+    const __m128i three = _mm_set_epi32(0xFFFF, -1, 0xFFFF, -1);
+    const __m128i low = _mm_and_si128(_mm_unpacklo_epi64(first, _mm_srli_si128(first, 6)), three);
+    const __m128i high = _mm_and_si128(
+        _mm_unpacklo_epi64(_mm_srli_si128(second, 4), _mm_srli_si128(second, 10)), three);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), low);
+    _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r), high);
+    _mm_storeh_pd(reinterpret_cast<double*>(s), _mm_castsi128_pd(high));
+}
+
 namespace detail {
 // Bytes 0 to 11 of a vector to memory: eight, then four.
 inline void StoreTwelveBytes(std::uint8_t* target, __m128i bytes) {
