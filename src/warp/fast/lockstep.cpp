@@ -308,7 +308,9 @@ class ColumnChanges {
     std::uint32_t AddChanges(const LockstepGroup& group, const float* ty,
                              const SearchedSegment& segment, std::uint32_t xLow,
                              std::uint32_t xHigh, std::uint32_t changeCount) {
+        // Local copies: the list's bytes may alias anything, the locals they cannot.
         const std::uint32_t count = group.count;
+        const SegmentLines* const lines = group.lines;
         for (std::uint32_t step = 0; step < xHigh - xLow; ++step) {
             // The column the members' lines cross into, and the boundary they pass to reach it.
             const std::uint32_t column = kRising ? xLow + 1u + step : xHigh - 1u - step;
@@ -316,7 +318,7 @@ class ColumnChanges {
                                          : static_cast<float>(column + 1u) - 0.5f;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const std::uint32_t member = kRising ? count - 1u - k : k;
-                const AxisLine& line = group.lines[member].x;
+                const AxisLine& line = lines[member].x;
                 // From 1 to the line's changes where it crosses into the column.
                 const std::uint32_t passed =
                     kRising ? column - line.firstCategory : line.firstCategory - column;
