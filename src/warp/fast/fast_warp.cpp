@@ -369,8 +369,12 @@ struct FastWarp {
                 &sums,
                 rows.ty.get(),
                 axes.ColumnCount(),
-                axes.RowCount()};
+                axes.RowCount(),
+                &pairedCoordinates};
     }
+
+    // What the lines of every segment share, in the lanes of a "Nearest" segment's two lines.
+    const PairedCoordinates pairedCoordinates{lineFrame};
 
     // Under "Nearest", where the samples of the input column selected last go.
     NearestTarget nearest{};

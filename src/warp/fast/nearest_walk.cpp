@@ -55,10 +55,10 @@ struct RowStarts {
     double lowest;
     double highest;
 
-    RowStarts(const AxisLine& y, const float* t, std::uint32_t f, std::uint32_t e)
+    RowStarts(const AxisLine& y, lanes::Float4 scales, const float* t, std::uint32_t f,
+              std::uint32_t e)
         : line(y), ty(t), first(f), end(e), d(lanes::SplatFloat(y.d)), l(lanes::SplatFloat(y.l)),
-          scale(lanes::SplatFloat(y.scale)),
-          base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
+          scale(scales), base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
           samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
 
     // Where row r is estimated to start, and the boundary its first sample passes, for a row
@@ -155,14 +155,12 @@ template <bool kRising> struct NearestRows {
 };
 
 // The X and Y lines of a segment in the lanes (X, Y, X, Y), evaluated at two samples at once with
-// the operations of AxisLine::At and AxisLine::Category.
+// the operations of AxisLine::At and AxisLine::Category; what all lines share comes made.
 class LinePairLanes {
   public:
-    LinePairLanes(const AxisLine& x, const AxisLine& y)
+    LinePairLanes(const AxisLine& x, const AxisLine& y, const PairedCoordinates& shared)
         : d_(lanes::Floats(x.d, y.d, x.d, y.d)), l_(lanes::Floats(x.l, y.l, x.l, y.l)),
-          scale_(lanes::Floats(x.scale, y.scale, x.scale, y.scale)),
-          limit_(lanes::Floats(x.limit, y.limit, x.limit, y.limit)),
-          outside_(lanes::Ints(x.outside, y.outside, x.outside, y.outside)) {}
+          scale_(shared.scales), limit_(shared.limits), outside_(shared.outsides) {}
 
     // t holds two samples' weights, each in two lanes: (t0, t0, t1, t1).
     lanes::Float4 At(lanes::Float4 t) const {
@@ -194,8 +192,9 @@ template <bool kRising> class NearestSegment {
     NearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
                    std::uint32_t first, std::uint32_t end)
         : fill_(target.fill), sums_(*target.sums), ty_(target.ty), columnCount_(target.columnCount),
-          rowCount_(target.rowCount), x_(x), y_(y), lines_(x, y), segment_(first, end),
-          crossings_(y, target.ty, first, end) {}
+          rowCount_(target.rowCount), x_(x), y_(y), lines_(x, y, *target.coordinates),
+          segment_(first, end),
+          crossings_(y, target.coordinates->rowScales, target.ty, first, end) {}
 
     void Follow() {
         const std::uint32_t end = segment_.end;
