@@ -183,10 +183,11 @@ inline constexpr int kAtXLane = 1 << 2;
 inline constexpr int kXLanes = kBeforeXLane | kAtXLane;
 
 // One segment under "Nearest" whose Y line rises (kRising) or falls, piece by piece of one
-// destination column. Each piece's end (the X line's next boundary) and the rows on either side of
-// it are found one piece ahead, so that the piece need not wait for them; the first samples, the
-// segment's bounds and both lines' lanes are kept by value, at hand for every piece (a search's
-// call cannot change them).
+// destination column; its X and Y lines pass fewer boundaries together than it has samples, do
+// not lie wholly outside the PGU, their columns made ready. Each piece's end (the X line's next
+// boundary) and the rows on either side of it are found one piece ahead, so that the piece need not
+// wait for them; the first samples, the segment's bounds and both lines' lanes are kept by value,
+// at hand for every piece (a search's call cannot change them).
 template <bool kRising> class NearestSegment {
   public:
     NearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
@@ -317,12 +318,49 @@ QOR_OUT_OF_LINE std::uint64_t FirstSamples::SumOverRuns(std::uint32_t first,
     }
 }
 
-void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
-                          std::uint32_t first, std::uint32_t end) {
-    if (y.rising) {
-        NearestSegment<true>(target, x, y, first, end).Follow();
-    } else {
-        NearestSegment<false>(target, x, y, first, end).Follow();
+namespace {
+
+// A segment crossing more pixels than it has samples: each sample's destination on its own.
+QOR_OUT_OF_LINE void FollowSampleBySample(const NearestTarget& target, const AxisLine& x,
+                                          const AxisLine& y, std::uint32_t first,
+                                          std::uint32_t end) {
+    for (std::uint32_t j = first; j < end; ++j) {
+        const std::uint32_t ox = x.Category(x.At(target.ty[j]));
+        const std::uint32_t oy = y.Category(y.At(target.ty[j]));
+        if (ox < target.columnCount && oy < target.rowCount) {
+            target.fill.Add(j, j + 1u, ColumnStart(*target.sums, ox) + oy);
+        }
+    }
+}
+
+} // namespace
+
+void FollowNearestColumn(const NearestTarget& target, PixelSums& sums, const SegmentLines* lines,
+                         const RowSegment* segments, std::uint32_t count) {
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const RowSegment& segment = segments[s];
+        const AxisLine& x = lines[s].x;
+        const AxisLine& y = lines[s].y;
+        // A segment whose weight is not a number (its upper neighbour coincides with the lower
+        // one, which happens only where the position is that neighbour exactly, so the weight is
+        // 0 / 0) has no sample with a position: every one of them is dropped. So is a segment
+        // wholly outside the PGU.
+        if (segment.r1 <= segment.r0 || (x.changes == 0 && x.firstCategory == target.columnCount) ||
+            (y.changes == 0 && y.firstCategory == target.rowCount)) {
+            continue;
+        }
+        // The line stays between its first and last column.
+        const std::uint32_t lastX = x.CategoryAfter(x.changes);
+        PrepareColumns(sums, std::min(x.firstCategory, lastX), std::max(x.firstCategory, lastX));
+        const std::uint32_t first = segment.first;
+        const std::uint32_t end = segment.end;
+        if (x.changes + std::uint64_t{y.changes} >= end - first) {
+            FollowSampleBySample(target, x, y, first, end);
+        } else if (y.rising) {
+            NearestSegment<true>(target, x, y, first, end).Follow();
+        } else {
+            NearestSegment<false>(target, x, y, first, end).Follow();
+        }
     }
 }
 

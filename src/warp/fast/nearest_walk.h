@@ -78,7 +78,7 @@ struct PairedCoordinates {
 // Where a column's samples go under "Nearest": the input column's first samples, the pixel sums
 // and the engine's column and row counts (W and H along its axes), with the samples' weights
 // across the grid rows and what the lines of every segment share (`coordinates`, whose values
-// every line passed to FollowNearestSegment holds).
+// every line passed to FollowNearestColumn holds).
 struct NearestTarget {
     FirstSamples fill;
     const PixelSums* sums;
@@ -88,11 +88,11 @@ struct NearestTarget {
     const PairedCoordinates* coordinates;
 };
 
-// A column's samples first to end - 1 through one grid cell, its X and Y lines there (which pass
-// fewer boundaries together than the segment has samples, do not lie wholly outside the PGU, their
-// columns made ready), to the pixels that still take samples: piece by piece of one destination
-// column, in sample order.
-void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
-                          std::uint32_t first, std::uint32_t end);
+// A column's samples through its `count` row segments (`lines` the X and Y lines of each, their
+// columns made ready as they come), to the pixels that still take samples: segment by segment, in
+// each one piece by piece of one destination column, in sample order. Segments whose samples have
+// no position, or that lie wholly outside the PGU, are passed over.
+void FollowNearestColumn(const NearestTarget& target, PixelSums& sums, const SegmentLines* lines,
+                         const RowSegment* segments, std::uint32_t count);
 
 } // namespace qor
