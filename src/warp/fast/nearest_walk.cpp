@@ -194,8 +194,8 @@ template <bool kRising> class NearestSegment {
                    std::uint32_t first, std::uint32_t end)
         : fill_(target.fill), sums_(*target.sums), ty_(target.ty), columnCount_(target.columnCount),
           rowCount_(target.rowCount), x_(x), y_(y), lines_(x, y, *target.coordinates),
-          segment_(first, end),
-          crossings_(y, target.coordinates->rowScales, target.ty, first, end) {}
+          segment_(first, end), crossings_(y, target.coordinates->rowScales, target.ty, first, end),
+          shortOfX_(x.rising ? kBeforeXLane : kAtXLane) {}
 
     void Follow() {
         const std::uint32_t end = segment_.end;
@@ -240,7 +240,7 @@ template <bool kRising> class NearestSegment {
             // guess.
             const int shortOf =
                 lanes::SignBits(lanes::LessThan(z, lanes::SplatFloat(target))) & kXLanes;
-            if (shortOf == (x_.rising ? kBeforeXLane : kAtXLane)) {
+            if (shortOf == shortOfX_) {
                 const lanes::Int4 categories = lines_.Categories(z);
                 return {guess, {lanes::Lane<1>(categories), lanes::Lane<3>(categories)}};
             }
@@ -298,6 +298,7 @@ template <bool kRising> class NearestSegment {
     LinePairLanes lines_;
     SearchedSegment segment_;
     RowStarts crossings_;
+    int shortOfX_; // the X lanes short of a boundary where the guess is the first sample past it
 };
 
 } // namespace
