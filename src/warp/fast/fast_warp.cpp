@@ -157,6 +157,10 @@ struct FastWarp {
             FindCorners(column);
             MakeColumnLines(Frame(), cells, rows.segmentCount, column.tx, columnLines);
         }
+        if (column.regular && limitToFiveSamples) {
+            FollowNearestColumn(nearest, sums, columnLines, rows.segments.get(), rows.segmentCount);
+            return;
+        }
         // A column or row segment whose weight is not a number (its upper neighbour coincides
         // with the lower one, which happens only where the position is that neighbour exactly, so
         // the weight is 0 / 0) has no sample with a position: every one of them is dropped.
@@ -205,10 +209,6 @@ struct FastWarp {
                        std::max(lineX.firstCategory, lastX));
         if (lineX.changes + std::uint64_t{lineY.changes} >= end - first) {
             RunsSampleBySample(lineX, lineY, first, end);
-            return;
-        }
-        if (limitToFiveSamples) {
-            FollowNearestSegment(nearest, lineX, lineY, first, end);
             return;
         }
         // Pieces of one destination column, each cut into runs of one destination row.
@@ -369,8 +369,12 @@ struct FastWarp {
                 &sums,
                 rows.ty.get(),
                 axes.ColumnCount(),
-                axes.RowCount()};
+                axes.RowCount(),
+                &pairedCoordinates};
     }
+
+    // What the lines of every segment share, in the lanes of a "Nearest" segment's two lines.
+    const PairedCoordinates pairedCoordinates{lineFrame};
 
     // Under "Nearest", where the samples of the input column selected last go.
     NearestTarget nearest{};
@@ -390,12 +394,6 @@ struct FastWarp {
 
     // Samples first to end - 1 of the column, all on one pixel.
     void AddSamples(std::uint32_t first, std::uint32_t end, std::size_t pixel) {
-        if (limitToFiveSamples) {
-            // At most five samples, read from the table of the input column; no count can come
-            // near the spill limit.
-            nearest.fill.Add(first, end, pixel);
-            return;
-        }
         while (end - first > kLongestRun) {
             AddRun(sums, pixel,
                    lanes::Subtract(PrefixAt(prefix, first + kLongestRun), PrefixAt(prefix, first)));

@@ -55,10 +55,10 @@ struct RowStarts {
     double lowest;
     double highest;
 
-    RowStarts(const AxisLine& y, const float* t, std::uint32_t f, std::uint32_t e)
+    RowStarts(const AxisLine& y, lanes::Float4 scales, const float* t, std::uint32_t f,
+              std::uint32_t e)
         : line(y), ty(t), first(f), end(e), d(lanes::SplatFloat(y.d)), l(lanes::SplatFloat(y.l)),
-          scale(lanes::SplatFloat(y.scale)),
-          base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
+          scale(scales), base(y.first - (y.z0 + (y.rising ? 0.5 : -0.5)) * y.samplesPerUnit),
           samplesPerUnit(y.samplesPerUnit), lowest(f), highest(e - 1u) {}
 
     // Where row r is estimated to start, and the boundary its first sample passes, for a row
@@ -155,14 +155,12 @@ template <bool kRising> struct NearestRows {
 };
 
 // The X and Y lines of a segment in the lanes (X, Y, X, Y), evaluated at two samples at once with
-// the operations of AxisLine::At and AxisLine::Category.
+// the operations of AxisLine::At and AxisLine::Category; what all lines share comes made.
 class LinePairLanes {
   public:
-    LinePairLanes(const AxisLine& x, const AxisLine& y)
+    LinePairLanes(const AxisLine& x, const AxisLine& y, const PairedCoordinates& shared)
         : d_(lanes::Floats(x.d, y.d, x.d, y.d)), l_(lanes::Floats(x.l, y.l, x.l, y.l)),
-          scale_(lanes::Floats(x.scale, y.scale, x.scale, y.scale)),
-          limit_(lanes::Floats(x.limit, y.limit, x.limit, y.limit)),
-          outside_(lanes::Ints(x.outside, y.outside, x.outside, y.outside)) {}
+          scale_(shared.scales), limit_(shared.limits), outside_(shared.outsides) {}
 
     // t holds two samples' weights, each in two lanes: (t0, t0, t1, t1).
     lanes::Float4 At(lanes::Float4 t) const {
@@ -185,17 +183,19 @@ inline constexpr int kAtXLane = 1 << 2;
 inline constexpr int kXLanes = kBeforeXLane | kAtXLane;
 
 // One segment under "Nearest" whose Y line rises (kRising) or falls, piece by piece of one
-// destination column. Each piece's end (the X line's next boundary) and the rows on either side of
-// it are found one piece ahead, so that the piece need not wait for them; the first samples, the
-// segment's bounds and both lines' lanes are kept by value, at hand for every piece (a search's
-// call cannot change them).
+// destination column; its X and Y lines pass fewer boundaries together than it has samples, do
+// not lie wholly outside the PGU, their columns made ready. Each piece's end (the X line's next
+// boundary) and the rows on either side of it are found one piece ahead, so that the piece need not
+// wait for them; the first samples, the segment's bounds and both lines' lanes are kept by value,
+// at hand for every piece (a search's call cannot change them).
 template <bool kRising> class NearestSegment {
   public:
     NearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
                    std::uint32_t first, std::uint32_t end)
         : fill_(target.fill), sums_(*target.sums), ty_(target.ty), columnCount_(target.columnCount),
-          rowCount_(target.rowCount), x_(x), y_(y), lines_(x, y), segment_(first, end),
-          crossings_(y, target.ty, first, end) {}
+          rowCount_(target.rowCount), x_(x), y_(y), lines_(x, y, *target.coordinates),
+          segment_(first, end), crossings_(y, target.coordinates->rowScales, target.ty, first, end),
+          shortOfX_(x.rising ? kBeforeXLane : kAtXLane) {}
 
     void Follow() {
         const std::uint32_t end = segment_.end;
@@ -240,7 +240,7 @@ template <bool kRising> class NearestSegment {
             // guess.
             const int shortOf =
                 lanes::SignBits(lanes::LessThan(z, lanes::SplatFloat(target))) & kXLanes;
-            if (shortOf == (x_.rising ? kBeforeXLane : kAtXLane)) {
+            if (shortOf == shortOfX_) {
                 const lanes::Int4 categories = lines_.Categories(z);
                 return {guess, {lanes::Lane<1>(categories), lanes::Lane<3>(categories)}};
             }
@@ -298,6 +298,7 @@ template <bool kRising> class NearestSegment {
     LinePairLanes lines_;
     SearchedSegment segment_;
     RowStarts crossings_;
+    int shortOfX_; // the X lanes short of a boundary where the guess is the first sample past it
 };
 
 } // namespace
@@ -318,12 +319,49 @@ QOR_OUT_OF_LINE std::uint64_t FirstSamples::SumOverRuns(std::uint32_t first,
     }
 }
 
-void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
-                          std::uint32_t first, std::uint32_t end) {
-    if (y.rising) {
-        NearestSegment<true>(target, x, y, first, end).Follow();
-    } else {
-        NearestSegment<false>(target, x, y, first, end).Follow();
+namespace {
+
+// A segment crossing more pixels than it has samples: each sample's destination on its own.
+QOR_OUT_OF_LINE void FollowSampleBySample(const NearestTarget& target, const AxisLine& x,
+                                          const AxisLine& y, std::uint32_t first,
+                                          std::uint32_t end) {
+    for (std::uint32_t j = first; j < end; ++j) {
+        const std::uint32_t ox = x.Category(x.At(target.ty[j]));
+        const std::uint32_t oy = y.Category(y.At(target.ty[j]));
+        if (ox < target.columnCount && oy < target.rowCount) {
+            target.fill.Add(j, j + 1u, ColumnStart(*target.sums, ox) + oy);
+        }
+    }
+}
+
+} // namespace
+
+void FollowNearestColumn(const NearestTarget& target, PixelSums& sums, const SegmentLines* lines,
+                         const RowSegment* segments, std::uint32_t count) {
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const RowSegment& segment = segments[s];
+        const AxisLine& x = lines[s].x;
+        const AxisLine& y = lines[s].y;
+        // A segment whose weight is not a number (its upper neighbour coincides with the lower
+        // one, which happens only where the position is that neighbour exactly, so the weight is
+        // 0 / 0) has no sample with a position: every one of them is dropped. So is a segment
+        // wholly outside the PGU.
+        if (segment.r1 <= segment.r0 || (x.changes == 0 && x.firstCategory == target.columnCount) ||
+            (y.changes == 0 && y.firstCategory == target.rowCount)) {
+            continue;
+        }
+        // The line stays between its first and last column.
+        const std::uint32_t lastX = x.CategoryAfter(x.changes);
+        PrepareColumns(sums, std::min(x.firstCategory, lastX), std::max(x.firstCategory, lastX));
+        const std::uint32_t first = segment.first;
+        const std::uint32_t end = segment.end;
+        if (x.changes + std::uint64_t{y.changes} >= end - first) {
+            FollowSampleBySample(target, x, y, first, end);
+        } else if (y.rising) {
+            NearestSegment<true>(target, x, y, first, end).Follow();
+        } else {
+            NearestSegment<false>(target, x, y, first, end).Follow();
+        }
     }
 }
 

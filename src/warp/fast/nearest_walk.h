@@ -1,6 +1,7 @@
 #pragma once
 
 #include "warp/fast/axis_line.h"
+#include "warp/fast/group_lines.h"
 #include "warp/fast/pixel_sums.h"
 #include "warp/fast/sample_lattice.h"
 #include "warp/warp_inputs.h"
@@ -58,22 +59,40 @@ struct FirstSamples {
     }
 };
 
+// What the X and Y lines of every segment share (each coordinate's scale, limit and outside
+// category), in the lanes (X, Y, X, Y) that both lines are evaluated in, and the Y line's scale in
+// every lane: made once, not per segment.
+struct PairedCoordinates {
+    lanes::Float4 scales;
+    lanes::Float4 limits;
+    lanes::Int4 outsides;
+    lanes::Float4 rowScales;
+
+    explicit PairedCoordinates(const LineFrame& frame)
+        : scales(lanes::Floats(frame.x.scale, frame.y.scale, frame.x.scale, frame.y.scale)),
+          limits(lanes::Floats(frame.x.limit, frame.y.limit, frame.x.limit, frame.y.limit)),
+          outsides(lanes::Ints(frame.x.outside, frame.y.outside, frame.x.outside, frame.y.outside)),
+          rowScales(frame.y.scales) {}
+};
+
 // Where a column's samples go under "Nearest": the input column's first samples, the pixel sums
 // and the engine's column and row counts (W and H along its axes), with the samples' weights
-// across the grid rows.
+// across the grid rows and what the lines of every segment share (`coordinates`, whose values
+// every line passed to FollowNearestColumn holds).
 struct NearestTarget {
     FirstSamples fill;
     const PixelSums* sums;
     const float* ty;
     std::uint32_t columnCount;
     std::uint32_t rowCount;
+    const PairedCoordinates* coordinates;
 };
 
-// A column's samples first to end - 1 through one grid cell, its X and Y lines there (which pass
-// fewer boundaries together than the segment has samples, do not lie wholly outside the PGU, their
-// columns made ready), to the pixels that still take samples: piece by piece of one destination
-// column, in sample order.
-void FollowNearestSegment(const NearestTarget& target, const AxisLine& x, const AxisLine& y,
-                          std::uint32_t first, std::uint32_t end);
+// A column's samples through its `count` row segments (`lines` the X and Y lines of each, their
+// columns made ready as they come), to the pixels that still take samples: segment by segment, in
+// each one piece by piece of one destination column, in sample order. Segments whose samples have
+// no position, or that lie wholly outside the PGU, are passed over.
+void FollowNearestColumn(const NearestTarget& target, PixelSums& sums, const SegmentLines* lines,
+                         const RowSegment* segments, std::uint32_t count);
 
 } // namespace qor
