@@ -2,14 +2,9 @@
 
 #include "warp/fast/open_tallies.h"
 #include "warp/fast/vector/lanes.h"
+#include "warp/inlining.h"
 
 #include <cassert>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define QOR_OUT_OF_LINE __attribute__((noinline))
-#else
-#define QOR_OUT_OF_LINE
-#endif
 
 namespace qor {
 namespace {

@@ -1,19 +1,13 @@
 #pragma once
 
 #include "warp/fast/pixel_sums.h"
+#include "warp/inlining.h"
 
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// In line in the walk's loops, whatever the compiler would weigh for a function of a header.
-#if defined(__GNUC__) || defined(__clang__)
-#define QOR_OPEN_TALLIES_IN_LINE __attribute__((always_inline)) inline
-#else
-#define QOR_OPEN_TALLIES_IN_LINE inline
-#endif
 
 namespace qor {
 
@@ -26,8 +20,8 @@ static_assert(std::endian::native == std::endian::little, "tally t is bit t % 8 
 
 // The tallies low to low + span (span below kOneLoadTallies) whose pixels still take samples,
 // tally low + i in bit i.
-QOR_OPEN_TALLIES_IN_LINE std::uint64_t OpenTallies(const std::uint64_t* complete, std::size_t low,
-                                                   std::size_t span) {
+QOR_IN_LINE std::uint64_t OpenTallies(const std::uint64_t* complete, std::size_t low,
+                                      std::size_t span) {
     assert(span < kOneLoadTallies);
     std::uint64_t bits;
     std::memcpy(&bits, reinterpret_cast<const unsigned char*>(complete) + low / kTalliesPerByte,
@@ -39,8 +33,8 @@ QOR_OPEN_TALLIES_IN_LINE std::uint64_t OpenTallies(const std::uint64_t* complete
 // The first tally from `from` on to `to` (inclusive), rising (kRising) or falling, whose pixel
 // still takes samples, or kNoTally.
 template <bool kRising>
-QOR_OPEN_TALLIES_IN_LINE std::size_t NextOpenTally(const std::uint64_t* complete, std::size_t from,
-                                                   std::size_t to) {
+QOR_IN_LINE std::size_t NextOpenTally(const std::uint64_t* complete, std::size_t from,
+                                      std::size_t to) {
     const std::size_t span = kRising ? to - from : from - to;
     if (span >= kOneLoadTallies) {
         return kRising ? NextIncomplete(complete, from, to)

@@ -1,22 +1,12 @@
 #include "warp/fast/vector/lanes.h"
 #include "warp/footprint/footprint_records.h"
 #include "warp/footprint/warp_footprint.h"
+#include "warp/inlining.h"
 
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define QOR_IN_LINE __attribute__((always_inline)) inline
-#else
-#define QOR_IN_LINE inline
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-#define QOR_IN_LINE_LAMBDA __attribute__((always_inline))
-#else
-#define QOR_IN_LINE_LAMBDA
-#endif
 
 namespace qor {
 
