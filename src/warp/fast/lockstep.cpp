@@ -1,19 +1,13 @@
 #include "warp/fast/lockstep.h"
 
+#include "warp/inlining.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <iterator>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define QOR_OUT_OF_LINE __attribute__((noinline))
-#define QOR_IN_LINE __attribute__((always_inline)) inline
-#else
-#define QOR_OUT_OF_LINE
-#define QOR_IN_LINE inline
-#endif
 
 namespace qor {
 namespace {
