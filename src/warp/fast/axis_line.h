@@ -97,23 +97,22 @@ struct SearchedSegment {
           highestEstimate(static_cast<double>(e - 1u)) {}
 };
 
-// The first sample of the segment past the i-th category boundary (i from 1 to changes). Each
-// boundary is found on its own, from the linear estimate, so that consecutive searches do not wait
-// for one another; nearly always the sample after the estimate is the one, which takes no call.
-inline std::uint32_t Boundary(const AxisLine& line, const float* ty, const SearchedSegment& segment,
-                              std::uint32_t i) {
+// The first sample of the segment where the line, which rises (`rising`, the line's own direction
+// or one known where it is called) or falls, has passed `target`, one of its category boundaries:
+// nearly always the sample after the linear estimate, checked at it and at the one before, which
+// takes no call; otherwise a search from there.
+inline std::uint32_t BoundaryPast(const AxisLine& line, const float* ty,
+                                  const SearchedSegment& segment, float target, bool rising) {
     const std::uint32_t first = segment.first;
     const std::uint32_t end = segment.end;
-    const std::uint32_t before = line.CategoryAfter(i - 1u);
-    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
     const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
     if (estimate > segment.lowestEstimate && estimate < segment.highestEstimate) {
         // The sample before the guess short of the target, the guess past it.
         const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
         const float previous = line.At(ty[guess - 1u]);
         const float here = line.At(ty[guess]);
-        if (line.rising ? (previous < target && here >= target)
-                        : (!(previous < target) && here < target)) {
+        if (rising ? (previous < target && here >= target)
+                   : (!(previous < target) && here < target)) {
             return guess;
         }
         return SearchBoundary(line, ty, first, end, target, guess);
@@ -122,6 +121,16 @@ inline std::uint32_t Boundary(const AxisLine& line, const float* ty, const Searc
                           estimate >= end    ? end
                           : estimate > first ? static_cast<std::uint32_t>(estimate) + 1u
                                              : first + 1u);
+}
+
+// The first sample of the segment past the i-th category boundary (i from 1 to changes). Each
+// boundary is found on its own, from the linear estimate, so that consecutive searches do not wait
+// for one another.
+inline std::uint32_t Boundary(const AxisLine& line, const float* ty, const SearchedSegment& segment,
+                              std::uint32_t i) {
+    const std::uint32_t before = line.CategoryAfter(i - 1u);
+    const float target = static_cast<float>(before) + (line.rising ? 0.5f : -0.5f);
+    return BoundaryPast(line, ty, segment, target, line.rising);
 }
 
 // Boundary in the segment [first, end).

@@ -319,7 +319,7 @@ class ColumnChanges {
                 if ((kBothWays && line.rising != kRising) || passed - 1u >= line.changes) {
                     continue;
                 }
-                const ColumnChange change{BoundaryNear<kRising>(line, ty, segment, target),
+                const ColumnChange change{BoundaryPast(line, ty, segment, target, kRising),
                                           static_cast<std::uint8_t>(member),
                                           static_cast<std::uint8_t>(column - xLow), false};
                 // Behind every change of a later sample, ahead of none of the same sample (every
@@ -333,29 +333,6 @@ class ColumnChanges {
             }
         }
         return changeCount;
-    }
-
-    // The first sample of the segment where the line, which rises (kRising) or falls, has passed
-    // `target`, one of its column boundaries: nearly always the sample after the linear estimate,
-    // checked at it and at the one before; otherwise a search from there.
-    template <bool kRising>
-    static std::uint32_t BoundaryNear(const AxisLine& line, const float* ty,
-                                      const SearchedSegment& segment, float target) {
-        const double estimate = line.first + (double{target} - line.z0) * line.samplesPerUnit;
-        if (estimate > segment.lowestEstimate && estimate < segment.highestEstimate) {
-            const std::uint32_t guess = static_cast<std::uint32_t>(estimate) + 1u;
-            const float previous = line.At(ty[guess - 1u]);
-            const float here = line.At(ty[guess]);
-            if (kRising ? (previous < target && here >= target)
-                        : (!(previous < target) && here < target)) {
-                return guess;
-            }
-            return SearchBoundary(line, ty, segment.first, segment.end, target, guess);
-        }
-        return SearchBoundary(line, ty, segment.first, segment.end, target,
-                              estimate >= segment.end    ? segment.end
-                              : estimate > segment.first ? static_cast<std::uint32_t>(estimate) + 1u
-                                                         : segment.first + 1u);
     }
 
     std::uint32_t FirstPending() {
