@@ -3,6 +3,7 @@
 // position of a column or row lands on the float just below a power of two, grids reaching outside
 // the PGU, folded, flipped, upright and collapsed grids, tiny PGUs and pixels gathering millions of
 // samples.
+#include "first_difference.h"
 #include "grid_family.h"
 #include "warp/fast/fast_warp.h"
 #include "warp/footprint/warp_footprint.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -220,10 +222,9 @@ std::vector<std::uint8_t> Run(Engine engine, const WarpInputs& inputs, std::int3
 
 void ExpectSame(const std::vector<std::uint8_t>& expected, const std::vector<std::uint8_t>& actual,
                 const std::string& what) {
-    const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin()).first;
-    EXPECT_TRUE(mismatch == expected.end())
-        << what << ": first difference at byte " << (mismatch - expected.begin()) << " of "
-        << expected.size();
+    const std::optional<std::size_t> difference = test::FirstDifference(expected, actual);
+    EXPECT_FALSE(difference.has_value()) << what << ": first difference at byte "
+                                         << difference.value_or(0) << " of " << expected.size();
 }
 
 // Runs the reference and the run-by-run engine (with the axes it chooses and with every other
