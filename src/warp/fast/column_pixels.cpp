@@ -9,14 +9,13 @@
 namespace qor {
 
 std::uint64_t ColumnPixelsBytes(const WarpInputs& inputs) {
-    return kColumnsReadTogether * std::uint64_t{InputRowRunCapacity(inputs)} *
-           sizeof(std::uint64_t);
+    return kPixelTableColumns * std::uint64_t{InputRowRunCapacity(inputs)} * sizeof(std::uint64_t);
 }
 
 bool AllocateColumnPixels(ColumnPixels& pixels, const WarpInputs& inputs) {
     pixels.runCapacity = InputRowRunCapacity(inputs);
     pixels.tables.reset(new (std::nothrow)
-                            std::uint64_t[std::size_t{kColumnsReadTogether} * pixels.runCapacity]);
+                            std::uint64_t[std::size_t{kPixelTableColumns} * pixels.runCapacity]);
     return pixels.tables != nullptr;
 }
 
@@ -25,7 +24,7 @@ namespace {
 // The pixels lanes::StoreWidenedPixels reads at once.
 constexpr std::uint32_t kPixelsWidenedTogether = 4;
 
-// The tables of kColumns neighbouring input columns from firstIx (one, or kColumnsReadTogether
+// The tables of kColumns neighbouring input columns from firstIx (one, or kPixelTableColumns
 // read as twelve bytes of each row), in one walk down the input rows the samples read: per run of
 // samples on one input row, that row's pixel of each column with each byte widened to 16 bits.
 template <std::uint32_t kColumns>
@@ -54,8 +53,8 @@ void SelectColumnPixels(ColumnPixels& pixels, const SampleRows& rows, const Warp
                         std::uint32_t ix) {
     std::uint64_t* const tables = pixels.tables.get();
     const std::size_t capacity = pixels.runCapacity;
-    const std::uint32_t place =
-        PlaceInBlock(pixels.block, ix, in.inputWidth, [&](auto columns, std::uint32_t firstIx) {
+    const std::uint32_t place = PlaceInBlock<kPixelTableColumns>(
+        pixels.block, ix, in.inputWidth, [&](auto columns, std::uint32_t firstIx) {
             BuildPixelTables<decltype(columns)::value>(rows, in, firstIx, tables, capacity);
         });
     pixels.pixel = tables + place * capacity;

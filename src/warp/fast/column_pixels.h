@@ -10,12 +10,16 @@
 
 namespace qor {
 
+// The input columns one walk down the input builds the "Nearest" pixel tables of: eight took 1 to
+// 14 % longer over the benchmark's family, thirty-two up to 8 % longer.
+inline constexpr std::uint32_t kPixelTableColumns = 16;
+
 // Under "Nearest": per run of samples on one input row, that row's pixel of an input column,
 // channel k in bits 16k to 16k + 15, so that the five samples a pixel takes add up in one integer
-// (5 x 255 cannot carry into the next channel). Built for kColumnsReadTogether neighbouring input
+// (5 x 255 cannot carry into the next channel). Built for kPixelTableColumns neighbouring input
 // columns at once, one of them selected at a time.
 struct ColumnPixels {
-    std::unique_ptr<std::uint64_t[]> tables; // kColumnsReadTogether tables of runCapacity entries
+    std::unique_ptr<std::uint64_t[]> tables; // kPixelTableColumns tables of runCapacity entries
     std::uint32_t runCapacity = 0;
     ColumnBlock block;
     // The selected column and its table.

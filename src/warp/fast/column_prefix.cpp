@@ -27,16 +27,6 @@ lanes::Int4 PixelLanes(std::uint32_t bytes) {
     return lanes::Or(lanes::ByteLanes(bytes), lanes::Ints(0, 0, 0, kCountUnit));
 }
 
-// The block of input columns one walk down the input builds, holding ix: kPrefixColumns of them
-// from ix on, or the last kPrefixColumns of the input where fewer follow ix, or ix alone in an
-// input narrower than that.
-ColumnBlock PrefixBlockAround(std::uint32_t ix, std::uint32_t inputWidth) {
-    if (inputWidth < kPrefixColumns) {
-        return {ix, 1};
-    }
-    return {std::min(ix, inputWidth - kPrefixColumns), kPrefixColumns};
-}
-
 // The prefix sums of kColumns neighbouring input columns from firstIx (one, or a multiple of four
 // read four pixels at a time), in one walk down the input rows the samples read.
 template <std::uint32_t kColumns, bool kShortRuns>
@@ -80,24 +70,18 @@ void SelectColumnPrefix(ColumnPrefix& prefix, const SampleRows& rows, const Warp
                         std::uint32_t ix) {
     const std::size_t capacity = prefix.runCapacity;
     RunSums* const tables = prefix.runSums.get();
-    if (ix - prefix.block.firstIx >= prefix.block.count) {
-        prefix.block = PrefixBlockAround(ix, in.inputWidth);
-        const std::uint32_t first = prefix.block.firstIx;
-        // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
-        if (prefix.block.count == 1) {
+    const std::uint32_t place = PlaceInBlock<kPrefixColumns>(
+        prefix.block, ix, in.inputWidth, [&](auto columns, std::uint32_t first) {
+            constexpr std::uint32_t kColumns = decltype(columns)::value;
+            // Runs shorter than 2^15 samples (nearly always) scale a pixel by one 16-bit product.
             if (prefix.shortRuns) {
-                BuildPrefix<1, true>(rows, in, first, tables, capacity);
+                BuildPrefix<kColumns, true>(rows, in, first, tables, capacity);
             } else {
-                BuildPrefix<1, false>(rows, in, first, tables, capacity);
+                BuildPrefix<kColumns, false>(rows, in, first, tables, capacity);
             }
-        } else if (prefix.shortRuns) {
-            BuildPrefix<kPrefixColumns, true>(rows, in, first, tables, capacity);
-        } else {
-            BuildPrefix<kPrefixColumns, false>(rows, in, first, tables, capacity);
-        }
-    }
-    assert(ix - prefix.block.firstIx < prefix.block.count);
-    prefix.runs = tables + (ix - prefix.block.firstIx) * capacity;
+        });
+    assert(place < prefix.block.count);
+    prefix.runs = tables + place * capacity;
     prefix.ix = ix;
 }
 

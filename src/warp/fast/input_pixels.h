@@ -13,11 +13,10 @@
 
 namespace qor {
 
-// The per-column tables of the input are built for several neighbouring input columns at once,
+// The per-column tables of the input are built for a block of neighbouring input columns at once,
 // row by row: the pixels of one input row share its cache lines, while a column's rows lie a whole
-// input row apart. The pixel tables of "Nearest" take kColumnsReadTogether of them (the prefix
-// sums kPrefixColumns).
-inline constexpr std::uint32_t kColumnsReadTogether = 16;
+// input row apart. The pixel tables of "Nearest" take blocks of kPixelTableColumns
+// (column_pixels.h), the prefix sums blocks of kPrefixColumns (column_prefix.h).
 
 // A walk down the input asks for the input row this many runs of samples ahead of the one it
 // reads: its rows lie a whole input row apart, one or two cache lines of each read.
@@ -57,19 +56,19 @@ struct ColumnBlock {
     std::uint32_t count = 0;
 };
 
-// The place of input column ix in its block. When ix is not in the block, the block holding it is
-// built first through build(std::integral_constant<std::uint32_t, n>{}, firstIx): the
-// kColumnsReadTogether columns from ix on, or the input's last ones where fewer follow ix (the
-// columns come in increasing u, so none before ix is asked for again), or ix alone in an input
-// narrower than that.
-template <typename Build>
+// The place of input column ix in its block of kBlockColumns. When ix is not in the block, the
+// block holding it is built first through build(std::integral_constant<std::uint32_t, n>{},
+// firstIx): the kBlockColumns columns from ix on, or the input's last ones where fewer follow ix
+// (the columns come in increasing u, so none before ix is asked for again), or ix alone in an
+// input narrower than that.
+template <std::uint32_t kBlockColumns, typename Build>
 std::uint32_t PlaceInBlock(ColumnBlock& block, std::uint32_t ix, std::uint32_t inputWidth,
                            Build build) {
     if (ix - block.firstIx >= block.count) {
-        if (inputWidth >= kColumnsReadTogether) {
-            const std::uint32_t first = std::min(ix, inputWidth - kColumnsReadTogether);
-            build(std::integral_constant<std::uint32_t, kColumnsReadTogether>{}, first);
-            block = {first, kColumnsReadTogether};
+        if (inputWidth >= kBlockColumns) {
+            const std::uint32_t first = std::min(ix, inputWidth - kBlockColumns);
+            build(std::integral_constant<std::uint32_t, kBlockColumns>{}, first);
+            block = {first, kBlockColumns};
         } else {
             build(std::integral_constant<std::uint32_t, 1>{}, ix);
             block = {ix, 1};
