@@ -3,6 +3,7 @@
 #include "QORPlugin.h"
 #include "warp/fast/axis_line.h"
 #include "warp/fast/cell_corners.h"
+#include "warp/fast/column_lines.h"
 #include "warp/fast/column_pixels.h"
 #include "warp/fast/column_prefix.h"
 #include "warp/fast/destination_axes.h"
@@ -128,15 +129,11 @@ struct FastWarp {
     ColumnPrefix& prefix;
     PixelSums& sums;
     ColumnPixels& columnPixels; // under "Nearest"
-    CellCorners* corners;       // per row segment
-    FourCells* cells;           // made of the corners, per four row segments
-    SegmentLines* columnLines;  // a column's, per row segment
+    ColumnLines& columnLines;   // a column's lines through every row segment
     bool narrowInputColumns;    // kInputColumns or more input columns per engine column
     // The lines' x is the engine's column axis, their y its row axis.
     LineFrame lineFrame{axes.ColumnScale(), axes.RowScale(), axes.ColumnCount(), axes.RowCount(),
                         rows.ty.get()};
-    std::uint32_t cornersC0 = std::numeric_limits<std::uint32_t>::max();
-    std::uint32_t cornersC1 = std::numeric_limits<std::uint32_t>::max();
 
     // Grid point (row, column) as engine column and row values.
     GridPoint Point(std::uint32_t row, std::uint32_t column) const {
@@ -152,13 +149,14 @@ struct FastWarp {
         if (column.regular && !limitToFiveSamples && prefix.ix != column.ix) {
             SelectColumnPrefix(prefix, rows, in, column.ix);
         }
+        const SegmentLines* segmentLines = nullptr;
         if (column.regular) {
             // The lines of every segment at once (those without a second grid row go unused).
-            FindCorners(column);
-            MakeColumnLines(Frame(), cells, rows.segmentCount, column.tx, columnLines);
+            segmentLines = LinesOf(column);
         }
         if (column.regular && limitToFiveSamples) {
-            FollowNearestColumn(nearest, sums, columnLines, rows.segments.get(), rows.segmentCount);
+            FollowNearestColumn(nearest, sums, segmentLines, rows.segments.get(),
+                                rows.segmentCount);
             return;
         }
         // A column or row segment whose weight is not a number (its upper neighbour coincides
@@ -167,31 +165,30 @@ struct FastWarp {
         for (std::uint32_t s = 0; column.regular && s < rows.segmentCount; ++s) {
             const RowSegment& segment = rows.segments[s];
             if (segment.r1 > segment.r0) {
-                FollowSegment(columnLines[s].x, columnLines[s].y, segment.first, segment.end);
+                FollowSegment(segmentLines[s].x, segmentLines[s].y, segment.first, segment.end);
             }
         }
     }
 
     const LineFrame& Frame() const { return lineFrame; }
 
-    // The grid points around each segment's cell, kept while the columns stay between the same
-    // two grid columns (hundreds of them in a row).
-    void FindCorners(const SampleColumn& column) {
-        if (column.c0 != cornersC0 || column.c1 != cornersC1) {
-            for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
-                const RowSegment& cell = rows.segments[s];
-                corners[s] = {Point(cell.r0, column.c0), Point(cell.r0, column.c1),
-                              Point(cell.r1, column.c0), Point(cell.r1, column.c1)};
-            }
-            MakeFourCells(Frame(), corners, rows.segments.get(), rows.segmentCount, cells);
-            cornersC0 = column.c0;
-            cornersC1 = column.c1;
-        }
+    // A segment's cell from the grid points in the engine's axes.
+    auto CornersOf() const {
+        return [this](const SampleColumn& c, const RowSegment& cell) -> CellCorners {
+            return {Point(cell.r0, c.c0), Point(cell.r0, c.c1), Point(cell.r1, c.c0),
+                    Point(cell.r1, c.c1)};
+        };
+    }
+
+    // A column's lines through every row segment, from the grid points around each segment's cell
+    // in the engine's axes (kept while the columns stay between the same two grid columns).
+    const SegmentLines* LinesOf(const SampleColumn& column) {
+        return columnLines.Of(Frame(), rows, column, CornersOf());
     }
 
     const CellCorners& Corners(const SampleColumn& column, const RowSegment& segment) {
-        FindCorners(column);
-        return corners[&segment - rows.segments.get()];
+        columnLines.CellsOf(Frame(), rows, column, CornersOf());
+        return columnLines.Corners(static_cast<std::uint32_t>(&segment - rows.segments.get()));
     }
 
     // Follows a column through one grid cell run by run: a run ends where the destination column
@@ -446,18 +443,13 @@ struct EngineMemory {
     // no prefix sums.
     ColumnPixels columnPixels;
     PixelSums sums;
-    std::unique_ptr<CellCorners[]> corners;      // per row segment
-    std::unique_ptr<FourCells[]> cells;          // per four row segments
-    std::unique_ptr<SegmentLines[]> columnLines; // per row segment
+    ColumnLines lines;
 
     // False when some of it cannot be had.
     bool Allocate(const WarpInputs& inputs, std::int32_t algorithm, const DestinationAxes& axes,
                   const FastWarpSizes& sizes) {
         const bool firstSamplesOnly = TakesFirstSamplesOnly(algorithm);
-        corners.reset(new (std::nothrow) CellCorners[RowSegmentCapacity(inputs)]);
-        cells.reset(new (std::nothrow) FourCells[FourCellsCount(RowSegmentCapacity(inputs))]);
-        columnLines.reset(new (std::nothrow) SegmentLines[RowSegmentCapacity(inputs)]);
-        return corners && cells && columnLines && BuildSampleRows(inputs, rows) &&
+        return lines.Allocate(inputs) && BuildSampleRows(inputs, rows) &&
                (firstSamplesOnly ? AllocateColumnPixels(columnPixels, inputs)
                                  : AllocateColumnPrefix(prefix, inputs, rows)) &&
                AllocatePixelSums(sums, axes, sizes.ringColumns,
@@ -522,9 +514,7 @@ std::uint32_t WarpByRuns(const WarpInputs& inputs, std::int32_t algorithm, std::
                   memory.prefix,
                   memory.sums,
                   memory.columnPixels,
-                  memory.corners.get(),
-                  memory.cells.get(),
-                  memory.columnLines.get(),
+                  memory.lines,
                   std::uint64_t{kInputColumns} * axes.ColumnCount() <= inputs.inputWidth};
     SweepSampleColumns(warp, finished, output);
     WriteAverages(memory.sums, axes.ColumnCount(), output);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "warp/fast/column_lines.h"
 #include "warp/fast/group_lines.h"
 #include "warp/fast/sample_lattice.h"
 #include "warp/footprint/column_group_walk.h"
-#include "warp/footprint/column_lines.h"
 #include "warp/footprint/column_walk.h"
 #include "warp/footprint/walk_frame.h"
 #include "warp/warp_inputs.h"
@@ -31,7 +31,12 @@ class SampleRunWalker {
         do {
             const SampleColumn column = MakeSampleColumn(frame_.in, u, pguWidthF_);
             // A column whose weight is not a number drops every sample; so does a row segment.
-            const SegmentLines* lines = column.regular ? columnLines.Of(frame_, column) : nullptr;
+            const SegmentLines* lines =
+                column.regular ? columnLines.Of(frame_.lines, frame_.rows, column,
+                                                [this](const SampleColumn& c, const RowSegment& s) {
+                                                    return frame_.CornersOf(c, s);
+                                                })
+                               : nullptr;
             for (std::uint32_t s = 0; column.regular && s < frame_.rows.segmentCount; ++s) {
                 const RowSegment& segment = frame_.rows.segments[s];
                 if (segment.r1 > segment.r0 &&

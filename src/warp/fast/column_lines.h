@@ -4,7 +4,6 @@
 #include "warp/fast/cell_corners.h"
 #include "warp/fast/group_lines.h"
 #include "warp/fast/sample_lattice.h"
-#include "warp/footprint/walk_frame.h"
 #include "warp/warp_inputs.h"
 
 #include <cstdint>
@@ -28,21 +27,34 @@ class ColumnLines {
     }
 
     // The lines of a regular column through each row segment, by the segment's index (those of the
-    // segments without a second grid row are made but not to be used).
-    const SegmentLines* Of(const WalkFrame& frame, const SampleColumn& column) {
-        const SampleRows& rows = frame.rows;
+    // segments without a second grid row are made but not to be used); cornersOf(column, segment)
+    // gives a segment's cell as the lines' coordinates take it.
+    template <typename CornersOf>
+    const SegmentLines* Of(const LineFrame& frame, const SampleRows& rows,
+                           const SampleColumn& column, CornersOf cornersOf) {
+        CellsOf(frame, rows, column, cornersOf);
+        MakeColumnLines(frame, cells_.get(), rows.segmentCount, column.tx, lines_.get());
+        return lines_.get();
+    }
+
+    // The cells of the two grid columns a regular column lies between, made where they are not
+    // those of the column before.
+    template <typename CornersOf>
+    void CellsOf(const LineFrame& frame, const SampleRows& rows, const SampleColumn& column,
+                 CornersOf cornersOf) {
         if (column.c0 != c0_ || column.c1 != c1_) {
             for (std::uint32_t s = 0; s < rows.segmentCount; ++s) {
-                corners_[s] = frame.CornersOf(column, rows.segments[s]);
+                corners_[s] = cornersOf(column, rows.segments[s]);
             }
-            MakeFourCells(frame.lines, corners_.get(), rows.segments.get(), rows.segmentCount,
+            MakeFourCells(frame, corners_.get(), rows.segments.get(), rows.segmentCount,
                           cells_.get());
             c0_ = column.c0;
             c1_ = column.c1;
         }
-        MakeColumnLines(frame.lines, cells_.get(), rows.segmentCount, column.tx, lines_.get());
-        return lines_.get();
     }
+
+    // The cell of row segment s of the column the cells were made of last.
+    const CellCorners& Corners(std::uint32_t s) const { return corners_[s]; }
 
   private:
     std::unique_ptr<CellCorners[]> corners_;
